@@ -1,0 +1,89 @@
+#include "platform/Folders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace folders {
+
+QString work()
+{
+    const QString home = qEnvironmentVariable("KELVORA_HOME");
+    if (!home.isEmpty())
+        return QDir::cleanPath(QDir(home).absolutePath());
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(base + QStringLiteral("/Kelvora"));
+}
+
+QString programs()
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    return dir.isEmpty() ? QDir::currentPath() : dir;
+}
+
+QString priv() { return work() + QStringLiteral("/Priv"); }
+
+QString iniFile() { return work() + QStringLiteral("/Kelvora.ini"); }
+
+QString executable(const QString& baseName)
+{
+#ifdef Q_OS_WIN
+    return programs() + u'/' + baseName + QStringLiteral(".exe");
+#else
+    return programs() + u'/' + baseName;
+#endif
+}
+
+bool ensure(const QString& path, QString* error)
+{
+    if (QDir().mkpath(path) && QFileInfo(path).isDir())
+        return true;
+    if (error)
+        *error = QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(QDir::toNativeSeparators(path));
+    return false;
+}
+
+} // namespace folders
+
+namespace settings {
+
+namespace {
+QSettings open() { return QSettings(folders::iniFile(), QSettings::IniFormat); }
+}
+
+QString aliasPath(const QString& alias)
+{
+    const QString key = QStringLiteral("Aliases/") + alias;
+    QString path = open().value(key).toString();
+    if (path.isEmpty() && alias.compare(QLatin1String(dataAlias), Qt::CaseInsensitive) == 0)
+        path = folders::work() + u'/' + QLatin1String(dataAlias);
+    if (path.isEmpty())
+        return path;
+    // A relative path is taken from the work folder, so a moved installation keeps working.
+    return QDir::cleanPath(QDir(folders::work()).absoluteFilePath(path));
+}
+
+void setAliasPath(const QString& alias, const QString& path)
+{
+    auto s = open();
+    s.setValue(QStringLiteral("Aliases/") + alias, path);
+}
+
+QVariant value(const QString& key, const QVariant& fallback)
+{
+    return open().value(QStringLiteral("Settings/") + key, fallback);
+}
+
+void setValue(const QString& key, const QVariant& v)
+{
+    auto s = open();
+    s.setValue(QStringLiteral("Settings/") + key, v);
+}
+
+bool contains(const QString& key) { return open().contains(QStringLiteral("Settings/") + key); }
+
+} // namespace settings

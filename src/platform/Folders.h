@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+// Where the programs keep their files. The work folder is $KELVORA_HOME when set, otherwise
+// $XDG_DATA_HOME/Kelvora (~/.local/share/Kelvora). Executables are looked up beside the running one.
+namespace folders {
+
+QString work();
+QString programs();          // folder of the running executable
+QString priv();              // <work>/Priv, the private folder for temporary files
+QString iniFile();           // <work>/Kelvora.ini
+QString executable(const QString& baseName); // baseName plus the platform's suffix, beside this one
+
+// Creates the folder (and its parents); false with a message in error when it cannot.
+bool ensure(const QString& path, QString* error = nullptr);
+
+} // namespace folders
+
+// The installation's settings in Kelvora.ini: [Aliases] and [Settings].
+namespace settings {
+
+inline constexpr const char* dataAlias = "Orvel_DaVazuvi";
+inline constexpr const char* importAlias = "Kelvora";
+
+// Folder an alias names. Orvel_DaVazuvi defaults to <work>/Orvel_DaVazuvi; Kelvora (the earlier
+// edition's tables) has no default and gives an empty text when not set.
+QString aliasPath(const QString& alias);
+void setAliasPath(const QString& alias, const QString& path);
+
+QVariant value(const QString& key, const QVariant& fallback = {});
+void setValue(const QString& key, const QVariant& value);
+bool contains(const QString& key);
+
+// Keys of [Settings] that several parts read.
+inline constexpr const char* tablePassword = "TablePassword";
+
+} // namespace settings

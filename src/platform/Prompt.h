@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// Every message box, question, input box and file dialog of the programs goes through here, so
+// that a screen never talks to the windowing system directly and tests can answer in its place.
+enum class PromptIcon { None, Information, Warning, Error, Question };
+enum class PromptAnswer { Yes, No, Cancel };
+
+class Prompt {
+public:
+    virtual ~Prompt() = default;
+
+    // A message box with one OK button. An empty title means the program's own name.
+    virtual void message(const QString& text, const QString& title, PromptIcon icon) = 0;
+    // A Yes/No box (or Yes/No/Cancel when withCancel). Closing the box counts as No (Cancel).
+    virtual PromptAnswer ask(const QString& text, const QString& title, PromptIcon icon, bool withCancel) = 0;
+    // An input box; nullopt when the user cancels.
+    virtual std::optional<QString> input(const QString& title, const QString& label, const QString& value) = 0;
+    // File dialogs; an empty result means the user cancelled. filter is in Qt's "Name (*.ext)" form.
+    virtual QString openFile(const QString& title, const QString& folder, const QString& filter) = 0;
+    virtual QString saveFile(const QString& title, const QString& proposedPath, const QString& filter) = 0;
+    virtual QString chooseFolder(const QString& title, const QString& folder) = 0;
+
+    void information(const QString& text, const QString& title = {}) { message(text, title, PromptIcon::Information); }
+    void warning(const QString& text, const QString& title = {}) { message(text, title, PromptIcon::Warning); }
+    void error(const QString& text, const QString& title = {}) { message(text, title, PromptIcon::Error); }
+    void show(const QString& text) { message(text, {}, PromptIcon::None); }
+    // The usual confirmation: Yes/No with the question icon; true for Yes.
+    bool confirm(const QString& text, const QString& title = QStringLiteral("Confirmação"))
+    {
+        return ask(text, title, PromptIcon::Question, false) == PromptAnswer::Yes;
+    }
+
+    // The prompt in use. Programs install the window implementation at start; tests a scripted one.
+    static Prompt& instance();
+    static void setInstance(Prompt* prompt);
+};
