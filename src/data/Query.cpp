@@ -1,0 +1,117 @@
+#include "data/Query.h"
+
+#include "data/Database.h"
+
+#include <QDate>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace sql {
+
+namespace {
+
+QVariant bindable(const QVariant& v)
+{
+    // Dates and times are stored as ISO text; a QDate bound directly would not compare with them.
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().isValid() ? QVariant(v.toDate().toString(Qt::ISODate)) : QVariant();
+    case QMetaType::QTime:
+        return v.toTime().isValid() ? QVariant(v.toTime().toString(QStringLiteral("HH:mm:ss"))) : QVariant();
+    default:
+        return v;
+    }
+}
+
+template <typename Bind> Result run(Database& db, const QString& statement, bool wantRows, Bind bind)
+{
+    Result r;
+    if (statement.contains(QLatin1String("usuarios"), Qt::CaseInsensitive) && !db.mayOpen(QStringLiteral("USUARIOS"))) {
+        r.error = db.errorText();
+        return r;
+    }
+    QSqlQuery q(db.sql());
+    q.setForwardOnly(true);
+    if (!q.prepare(statement)) {
+        r.error = q.lastError().text();
+        return r;
+    }
+    bind(q);
+    if (!q.exec()) {
+        r.error = q.lastError().text();
+        return r;
+    }
+    if (wantRows && q.isSelect()) {
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i)
+            r.columns << rec.fieldName(i);
+        while (q.next()) {
+            QVariantList row;
+            row.reserve(rec.count());
+            for (int i = 0; i < rec.count(); ++i)
+                row << q.value(i);
+            r.rows << row;
+        }
+        if (q.lastError().isValid())
+            r.error = q.lastError().text();
+    }
+    r.affected = q.numRowsAffected();
+    return r;
+}
+
+} // namespace
+
+int Result::column(const QString& name) const
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant Result::value(int row, const QString& columnName) const
+{
+    const int c = column(columnName);
+    if (row < 0 || row >= rows.size() || c < 0)
+        return {};
+    return rows[row][c];
+}
+
+QVariant Result::scalar() const { return rows.isEmpty() || rows.first().isEmpty() ? QVariant() : rows.first().first(); }
+
+Result select(Database& db, const QString& statement, const QVariantList& binds)
+{
+    return run(db, statement, true, [&](QSqlQuery& q) {
+        for (const QVariant& v : binds)
+            q.addBindValue(bindable(v));
+    });
+}
+
+Result select(Database& db, const QString& statement, const QVariantMap& named)
+{
+    return run(db, statement, true, [&](QSqlQuery& q) {
+        for (auto it = named.begin(); it != named.end(); ++it)
+            q.bindValue(it.key().startsWith(u':') ? it.key() : u':' + it.key(), bindable(it.value()));
+    });
+}
+
+Result exec(Database& db, const QString& statement, const QVariantList& binds)
+{
+    return run(db, statement, false, [&](QSqlQuery& q) {
+        for (const QVariant& v : binds)
+            q.addBindValue(bindable(v));
+    });
+}
+
+Result exec(Database& db, const QString& statement, const QVariantMap& named)
+{
+    return run(db, statement, false, [&](QSqlQuery& q) {
+        for (auto it = named.begin(); it != named.end(); ++it)
+            q.bindValue(it.key().startsWith(u':') ? it.key() : u':' + it.key(), bindable(it.value()));
+    });
+}
+
+QVariant date(const QDate& d) { return bindable(d); }
+
+} // namespace sql

@@ -1,0 +1,751 @@
+#include "data/Table.h"
+
+#include "data/Database.h"
+#include "platform/Prompt.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+
+using schema::Field;
+using schema::FieldType;
+
+Table::Table(const QString& tableName, QObject* parent)
+    : Table(*Database::current(), tableName, parent)
+{
+}
+
+Table::Table(Database& db, const QString& tableName, QObject* parent)
+    : QObject(parent)
+    , m_db(&db)
+    , m_def(schema::table(tableName))
+{
+    if (!m_def)
+        qFatal("Table: unknown table %s", qPrintable(tableName));
+    connect(&db, &Database::aboutToClose, this, &Table::close);
+}
+
+Table::~Table() = default;
+
+bool Table::fail(const QString& text)
+{
+    m_error = text;
+    if (m_reportErrors)
+        Prompt::instance().error(text, QStringLiteral("Erro"));
+    return false;
+}
+
+void Table::setState(State s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    Q_EMIT stateChanged(s);
+}
+
+bool Table::checkActive()
+{
+    if (m_state != State::Inactive)
+        return true;
+    return fail(QStringLiteral("A tabela %1 não está aberta.").arg(m_def->fileName));
+}
+
+// --- Configuration ---------------------------------------------------------------------------
+
+bool Table::setIndexName(const QString& name)
+{
+    QStringList fields;
+    if (!name.isEmpty()) {
+        const schema::Index* ix = m_def->index(name);
+        if (!ix)
+            return fail(QStringLiteral("Índice \"%1\" não encontrado na tabela %2.").arg(name, m_def->fileName));
+        fields = ix->fields;
+    }
+    if (isActive() && !moveGuard())
+        return false;
+    m_indexName = name;
+    m_orderFields = fields;
+    if (isActive())
+        return refresh();
+    return true;
+}
+
+bool Table::setIndexFieldNames(const QString& fieldList)
+{
+    QStringList fields;
+    for (const QString& f : fieldList.split(u';', Qt::SkipEmptyParts)) {
+        const Field* field = m_def->field(f.trimmed());
+        if (!field)
+            return fail(QStringLiteral("Campo \"%1\" não existe na tabela %2.").arg(f.trimmed(), m_def->fileName));
+        fields << field->name;
+    }
+    if (isActive() && !moveGuard())
+        return false;
+    m_indexName.clear();
+    m_orderFields = fields;
+    if (isActive())
+        return refresh();
+    return true;
+}
+
+void Table::setMasterRestriction(const QString& field, const QVariant& value)
+{
+    if (!m_def->field(field)) {
+        fail(QStringLiteral("Campo \"%1\" não existe na tabela %2.").arg(field, m_def->fileName));
+        return;
+    }
+    if (isActive() && !moveGuard())
+        return;
+    m_masterField = m_def->field(field)->name;
+    m_masterValue = value;
+    m_hasMaster = true;
+    if (isActive()) {
+        loadIds();
+        positionAt(m_ids.empty() ? -1 : 0, true, m_ids.empty());
+    }
+}
+
+void Table::clearMasterRestriction()
+{
+    m_hasMaster = false;
+    if (isActive() && moveGuard())
+        refresh();
+}
+
+void Table::setRange(const QVariant& from, const QVariant& to)
+{
+    if (isActive() && !moveGuard())
+        return;
+    m_rangeFrom = from;
+    m_rangeTo = to;
+    m_hasRange = true;
+    if (isActive()) {
+        loadIds();
+        positionAt(m_ids.empty() ? -1 : 0, true, m_ids.empty());
+    }
+}
+
+void Table::cancelRange()
+{
+    m_hasRange = false;
+    if (isActive() && moveGuard())
+        refresh();
+}
+
+void Table::setFilter(const Filter& filter)
+{
+    if (isActive() && !moveGuard())
+        return;
+    m_filter = filter;
+    if (isActive()) {
+        loadIds();
+        positionAt(m_ids.empty() ? -1 : 0, true, m_ids.empty());
+    }
+}
+
+// --- SQL of the view ----------------------------------------------------------------------------
+
+QString Table::orderClause() const
+{
+    QStringList parts;
+    for (const QString& f : m_orderFields)
+        parts << schema::quote(f);
+    parts << QStringLiteral("rowid");
+    return parts.join(QStringLiteral(", "));
+}
+
+QString Table::whereClause(QVariantList& binds, QString* error) const
+{
+    QStringList parts;
+    if (m_hasMaster) {
+        const Field* f = m_def->field(m_masterField);
+        const QVariant v = schema::toStorage(*f, m_masterValue);
+        if (v.isNull())
+            parts << QStringLiteral("0"); // no parent record, no details
+        else {
+            parts << schema::quote(f->name) + QStringLiteral(" = ?");
+            binds << v;
+        }
+    }
+    if (m_hasRange) {
+        const QString first = m_orderFields.isEmpty() ? (m_def->key.isEmpty() ? QString() : m_def->key) : m_orderFields.first();
+        if (first.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("A tabela %1 não tem ordem para a faixa pedida.").arg(m_def->fileName);
+            return {};
+        }
+        const Field* f = m_def->field(first);
+        if (m_rangeFrom.isValid() && !m_rangeFrom.isNull()) {
+            parts << schema::quote(f->name) + QStringLiteral(" >= ?");
+            binds << schema::toStorage(*f, m_rangeFrom);
+        }
+        if (m_rangeTo.isValid() && !m_rangeTo.isNull()) {
+            parts << schema::quote(f->name) + QStringLiteral(" <= ?");
+            binds << schema::toStorage(*f, m_rangeTo);
+        }
+    }
+    if (!m_filter.isEmpty()) {
+        const QString s = m_filter.toSql(*m_def, binds, error);
+        if (s.isEmpty())
+            return {};
+        parts << u'(' + s + u')';
+    }
+    return parts.isEmpty() ? QStringLiteral("1") : parts.join(QStringLiteral(" AND "));
+}
+
+bool Table::loadIds()
+{
+    QVariantList binds;
+    QString error;
+    const QString where = whereClause(binds, &error);
+    m_ids.clear();
+    if (where.isEmpty())
+        return fail(error);
+    QSqlQuery q(m_db->sql());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY %3").arg(schema::quote(m_def->name), where, orderClause()));
+    for (const QVariant& b : binds)
+        q.addBindValue(b);
+    if (!q.exec())
+        return fail(QStringLiteral("Erro ao ler a tabela %1: %2").arg(m_def->fileName, q.lastError().text()));
+    while (q.next())
+        m_ids.push_back(q.value(0).toLongLong());
+    Q_EMIT rowsChanged();
+    return true;
+}
+
+bool Table::loadCurrent()
+{
+    m_current.clear();
+    if (m_pos < 0 || m_pos >= int(m_ids.size()))
+        return true;
+    const QList<QVariantList> rows = readRows(m_pos, 1);
+    if (rows.isEmpty()) {
+        // Removed by another cursor since the view was read: show it as empty.
+        for (int i = 0; i < m_def->fields.size(); ++i)
+            m_current << QVariant();
+        return false;
+    }
+    m_current = rows.first();
+    return true;
+}
+
+QList<QVariantList> Table::readRows(int first, int count) const
+{
+    QList<QVariantList> out;
+    if (!m_db || first < 0 || count <= 0 || first >= int(m_ids.size()))
+        return out;
+    const int n = std::min(count, int(m_ids.size()) - first);
+    QStringList cols;
+    for (const Field& f : m_def->fields)
+        cols << schema::quote(f.name);
+    QSqlQuery q(m_db->sql());
+    q.setForwardOnly(true);
+    if (n == 1) {
+        q.prepare(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = ?").arg(cols.join(u','), schema::quote(m_def->name)));
+        q.addBindValue(m_ids[size_t(first)]);
+    } else {
+        QStringList marks;
+        for (int i = 0; i < n; ++i)
+            marks << QStringLiteral("?");
+        q.prepare(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
+                      .arg(cols.join(u','), schema::quote(m_def->name), marks.join(u',')));
+        for (int i = 0; i < n; ++i)
+            q.addBindValue(m_ids[size_t(first + i)]);
+    }
+    if (!q.exec())
+        return out;
+    QHash<qint64, QVariantList> byId;
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(m_def->fields.size());
+        for (int i = 0; i < m_def->fields.size(); ++i)
+            row << schema::fromStorage(m_def->fields[i], q.value(i + 1));
+        byId.insert(q.value(0).toLongLong(), row);
+    }
+    for (int i = 0; i < n; ++i) {
+        auto it = byId.constFind(m_ids[size_t(first + i)]);
+        if (it == byId.constEnd()) {
+            if (n == 1)
+                return out;
+            QVariantList blank;
+            for (int k = 0; k < m_def->fields.size(); ++k)
+                blank << QVariant();
+            out << blank;
+        } else
+            out << *it;
+    }
+    return out;
+}
+
+int Table::indexOfId(qint64 id) const
+{
+    const auto it = std::find(m_ids.begin(), m_ids.end(), id);
+    return it == m_ids.end() ? -1 : int(it - m_ids.begin());
+}
+
+void Table::positionAt(int pos, bool bof, bool eof)
+{
+    m_pos = m_ids.empty() ? -1 : std::clamp(pos, 0, int(m_ids.size()) - 1);
+    m_bof = bof || m_ids.empty();
+    m_eof = eof || m_ids.empty();
+    loadCurrent();
+    Q_EMIT recordChanged();
+}
+
+bool Table::reload(qint64 keepId, int fallbackPos)
+{
+    if (!loadIds())
+        return false;
+    int pos = keepId >= 0 ? indexOfId(keepId) : -1;
+    if (pos < 0)
+        pos = fallbackPos;
+    positionAt(pos, false, false);
+    return true;
+}
+
+// --- Life -------------------------------------------------------------------------------------
+
+bool Table::open()
+{
+    if (isActive())
+        return true;
+    if (!m_db || !m_db->isOpen())
+        return fail(QStringLiteral("O banco de dados não está aberto."));
+    if (!m_db->mayOpen(m_def->name))
+        return fail(m_db->errorText());
+    m_state = State::Browse; // loadIds needs an active table for its signals' receivers
+    if (!loadIds()) {
+        m_state = State::Inactive;
+        return false;
+    }
+    Q_EMIT stateChanged(m_state);
+    positionAt(0, true, m_ids.empty());
+    return true;
+}
+
+void Table::close()
+{
+    if (!isActive())
+        return;
+    m_ids.clear();
+    m_ids.shrink_to_fit();
+    m_pos = -1;
+    m_bof = m_eof = true;
+    m_current.clear();
+    m_buffer.clear();
+    m_modified = false;
+    setState(State::Inactive);
+    Q_EMIT rowsChanged();
+    Q_EMIT recordChanged();
+}
+
+qint64 Table::rowId() const { return m_pos >= 0 && m_state != State::Insert ? m_ids[size_t(m_pos)] : -1; }
+
+// --- Moving -------------------------------------------------------------------------------------
+
+bool Table::moveGuard()
+{
+    if (m_state == State::Edit || m_state == State::Insert) {
+        if (m_modified)
+            return post();
+        cancel();
+    }
+    return true;
+}
+
+bool Table::first()
+{
+    if (!checkActive() || !moveGuard())
+        return false;
+    positionAt(0, true, m_ids.empty());
+    return !m_ids.empty();
+}
+
+bool Table::last()
+{
+    if (!checkActive() || !moveGuard())
+        return false;
+    positionAt(int(m_ids.size()) - 1, m_ids.empty(), true);
+    return !m_ids.empty();
+}
+
+bool Table::next()
+{
+    if (!checkActive() || !moveGuard())
+        return false;
+    if (m_pos + 1 >= int(m_ids.size())) {
+        m_eof = true;
+        return false;
+    }
+    positionAt(m_pos + 1, false, false);
+    return true;
+}
+
+bool Table::prior()
+{
+    if (!checkActive() || !moveGuard())
+        return false;
+    if (m_pos <= 0) {
+        m_bof = true;
+        return false;
+    }
+    positionAt(m_pos - 1, false, false);
+    return true;
+}
+
+bool Table::moveBy(int distance)
+{
+    if (!checkActive() || !moveGuard() || m_ids.empty())
+        return false;
+    const long target = long(m_pos) + distance;
+    positionAt(int(std::clamp<long>(target, 0, long(m_ids.size()) - 1)), target < 0, target >= long(m_ids.size()));
+    return true;
+}
+
+bool Table::moveTo(int row)
+{
+    if (!checkActive() || !moveGuard() || row < 0 || row >= int(m_ids.size()))
+        return false;
+    if (row != m_pos)
+        positionAt(row, false, false);
+    return true;
+}
+
+QString Table::orderKeyComparison(const QVariantList& values, const QString& op, QVariantList& binds) const
+{
+    QStringList fields = m_orderFields;
+    if (fields.isEmpty() && !m_def->key.isEmpty())
+        fields << m_def->key;
+    const int n = std::min<int>(values.size(), fields.size());
+    if (n == 0)
+        return {};
+    QStringList cols, marks;
+    for (int i = 0; i < n; ++i) {
+        const Field* f = m_def->field(fields[i]);
+        cols << schema::quote(f->name);
+        marks << QStringLiteral("?");
+        binds << schema::toStorage(*f, values[i]);
+    }
+    if (n == 1)
+        return cols.first() + u' ' + op + QStringLiteral(" ?");
+    return QStringLiteral("(%1) %2 (%3)").arg(cols.join(u','), op, marks.join(u','));
+}
+
+bool Table::findKey(const QVariantList& values)
+{
+    if (!checkActive() || !moveGuard())
+        return false;
+    QVariantList binds;
+    QString error;
+    const QString where = whereClause(binds, &error);
+    const QString cond = orderKeyComparison(values, QStringLiteral("="), binds);
+    if (where.isEmpty() || cond.isEmpty())
+        return fail(error.isEmpty() ? QStringLiteral("A tabela %1 não tem índice para a busca.").arg(m_def->fileName) : error);
+    QSqlQuery q(m_db->sql());
+    q.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2 AND %3 ORDER BY %4 LIMIT 1")
+                  .arg(schema::quote(m_def->name), where, cond, orderClause()));
+    for (const QVariant& b : binds)
+        q.addBindValue(b);
+    if (!q.exec())
+        return fail(q.lastError().text());
+    if (!q.next())
+        return false;
+    const int pos = indexOfId(q.value(0).toLongLong());
+    if (pos < 0)
+        return false;
+    positionAt(pos, false, false);
+    return true;
+}
+
+void Table::findNearest(const QVariantList& values)
+{
+    if (!checkActive() || !moveGuard())
+        return;
+    QVariantList binds;
+    QString error;
+    const QString where = whereClause(binds, &error);
+    const QString cond = orderKeyComparison(values, QStringLiteral(">="), binds);
+    if (where.isEmpty() || cond.isEmpty()) {
+        fail(error.isEmpty() ? QStringLiteral("A tabela %1 não tem índice para a busca.").arg(m_def->fileName) : error);
+        return;
+    }
+    QSqlQuery q(m_db->sql());
+    q.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2 AND %3 ORDER BY %4 LIMIT 1")
+                  .arg(schema::quote(m_def->name), where, cond, orderClause()));
+    for (const QVariant& b : binds)
+        q.addBindValue(b);
+    if (!q.exec()) {
+        fail(q.lastError().text());
+        return;
+    }
+    const int pos = q.next() ? indexOfId(q.value(0).toLongLong()) : -1;
+    if (pos < 0)
+        positionAt(int(m_ids.size()) - 1, false, true);
+    else
+        positionAt(pos, false, false);
+}
+
+bool Table::locate(const QString& fieldName, const QVariant& value, LocateOptions options)
+{
+    if (!checkActive() || !moveGuard())
+        return false;
+    const Field* f = m_def->field(fieldName);
+    if (!f)
+        return fail(QStringLiteral("Campo \"%1\" não existe na tabela %2.").arg(fieldName, m_def->fileName));
+    QVariantList binds;
+    QString error;
+    const QString where = whereClause(binds, &error);
+    if (where.isEmpty())
+        return fail(error);
+    const QString col = schema::quote(f->name);
+    QString cond;
+    const QVariant stored = schema::toStorage(*f, value);
+    if (stored.isNull()) {
+        cond = col + QStringLiteral(" IS NULL");
+    } else if (f->isText() && options.partialKey) {
+        const QString text = value.toString();
+        cond = QStringLiteral("substr(%1, 1, ?) = ? COLLATE %2").arg(col, options.caseInsensitive ? QStringLiteral("NOCASE") : QStringLiteral("BINARY"));
+        binds << text.size() << text;
+    } else if (f->isText()) {
+        cond = QStringLiteral("%1 = ? COLLATE %2").arg(col, options.caseInsensitive ? QStringLiteral("NOCASE") : QStringLiteral("BINARY"));
+        binds << stored;
+    } else {
+        cond = col + QStringLiteral(" = ?");
+        binds << stored;
+    }
+    // When the view is ordered by the same field, the first match in order is the smallest key
+    // that matches; ask for it through the index so a large table answers at once.
+    QSqlQuery q(m_db->sql());
+    q.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2 AND %3 ORDER BY %4 LIMIT 1")
+                  .arg(schema::quote(m_def->name), where, cond, orderClause()));
+    for (const QVariant& b : binds)
+        q.addBindValue(b);
+    if (!q.exec())
+        return fail(q.lastError().text());
+    if (!q.next())
+        return false;
+    const int pos = indexOfId(q.value(0).toLongLong());
+    if (pos < 0)
+        return false;
+    positionAt(pos, false, false);
+    return true;
+}
+
+// --- Values -------------------------------------------------------------------------------------
+
+QVariant Table::value(const QString& fieldName) const
+{
+    const int i = m_def->fieldIndex(fieldName);
+    if (i < 0)
+        return {};
+    const QVariantList& src = (m_state == State::Edit || m_state == State::Insert) ? m_buffer : m_current;
+    return i < src.size() ? src[i] : QVariant();
+}
+
+QVariantList Table::record() const
+{
+    return (m_state == State::Edit || m_state == State::Insert) ? m_buffer : m_current;
+}
+
+bool Table::isFieldModified(const QString& field) const
+{
+    const int i = m_def->fieldIndex(field);
+    return i >= 0 && size_t(i) < m_dirty.size() && m_dirty[size_t(i)];
+}
+
+bool Table::setValue(const QString& fieldName, const QVariant& v)
+{
+    const int i = m_def->fieldIndex(fieldName);
+    if (i < 0)
+        return fail(QStringLiteral("Campo \"%1\" não existe na tabela %2.").arg(fieldName, m_def->fileName));
+    const Field& f = m_def->fields[i];
+    if (f.type == FieldType::AutoInc && f.name == m_def->key)
+        return fail(QStringLiteral("O campo \"%1\" é numerado automaticamente e não pode ser alterado.").arg(f.name));
+    if (const auto problem = schema::check(*m_def, f, v))
+        return fail(*problem);
+    if (m_state == State::Browse && !edit())
+        return false;
+    if (m_state != State::Edit && m_state != State::Insert)
+        return checkActive();
+    // Keep the value in the field's own type, so what is read back is what will be stored.
+    const QVariant normal = schema::fromStorage(f, schema::toStorage(f, v));
+    if (m_buffer[i] == normal && m_buffer[i].isNull() == normal.isNull())
+        return true;
+    m_buffer[i] = normal;
+    m_dirty[size_t(i)] = true;
+    m_modified = true;
+    Q_EMIT fieldChanged(f.name);
+    return true;
+}
+
+// --- Editing -------------------------------------------------------------------------------------
+
+bool Table::edit()
+{
+    if (!checkActive())
+        return false;
+    if (m_state == State::Edit || m_state == State::Insert)
+        return true;
+    if (m_ids.empty())
+        return insert();
+    loadCurrent(); // edit what is stored now, not what was read a while ago
+    m_buffer = m_current;
+    m_dirty.assign(size_t(m_def->fields.size()), false);
+    m_modified = false;
+    setState(State::Edit);
+    return true;
+}
+
+bool Table::insert()
+{
+    if (!checkActive() || !moveGuard())
+        return false;
+    m_buffer.clear();
+    for (int i = 0; i < m_def->fields.size(); ++i)
+        m_buffer << QVariant();
+    m_dirty.assign(size_t(m_def->fields.size()), false);
+    m_modified = false;
+    m_insertPos = m_pos;
+    setState(State::Insert);
+    if (m_hasMaster) {
+        const int i = m_def->fieldIndex(m_masterField);
+        m_buffer[i] = schema::fromStorage(m_def->fields[i], schema::toStorage(m_def->fields[i], m_masterValue));
+        m_dirty[size_t(i)] = true;
+    }
+    if (m_onNewRecord)
+        m_onNewRecord(*this);
+    Q_EMIT recordChanged();
+    return true;
+}
+
+bool Table::post()
+{
+    if (!checkActive())
+        return false;
+    if (m_state == State::Browse)
+        return true;
+    for (int i = 0; i < m_def->fields.size(); ++i)
+        if (const auto problem = schema::check(*m_def, m_def->fields[i], m_buffer[i]))
+            return fail(*problem);
+    if (m_beforePost && !m_beforePost(*this))
+        return false;
+
+    QSqlQuery q(m_db->sql());
+    if (m_state == State::Insert) {
+        QStringList cols, marks;
+        QVariantList binds;
+        for (int i = 0; i < m_def->fields.size(); ++i) {
+            const Field& f = m_def->fields[i];
+            if (f.type == FieldType::AutoInc && f.name == m_def->key)
+                continue;
+            const QVariant v = schema::toStorage(f, m_buffer[i]);
+            if (v.isNull())
+                continue;
+            cols << schema::quote(f.name);
+            marks << QStringLiteral("?");
+            binds << v;
+        }
+        const QString table = schema::quote(m_def->name);
+        q.prepare(cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(u','), marks.join(u',')));
+        for (const QVariant& b : binds)
+            q.addBindValue(b);
+        if (!q.exec())
+            return fail(QStringLiteral("Não foi possível gravar o registro em %1: %2").arg(m_def->fileName, q.lastError().text()));
+        const qint64 id = q.lastInsertId().toLongLong();
+        m_buffer.clear();
+        m_modified = false;
+        m_state = State::Browse;
+        reload(id, m_insertPos);
+        Q_EMIT stateChanged(m_state);
+        Q_EMIT afterPost();
+        return true;
+    }
+
+    // Edit: write only what changed, so fields the screen never touched stay exactly as stored.
+    QStringList sets;
+    QVariantList binds;
+    bool touchesView = !m_filter.isEmpty() || m_hasRange;
+    for (int i = 0; i < m_def->fields.size(); ++i) {
+        if (!m_dirty[size_t(i)])
+            continue;
+        const Field& f = m_def->fields[i];
+        sets << schema::quote(f.name) + QStringLiteral(" = ?");
+        binds << schema::toStorage(f, m_buffer[i]);
+        if (m_orderFields.contains(f.name, Qt::CaseInsensitive) || f.name.compare(m_masterField, Qt::CaseInsensitive) == 0)
+            touchesView = true;
+    }
+    const qint64 id = m_ids[size_t(m_pos)];
+    if (!sets.isEmpty()) {
+        q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(schema::quote(m_def->name), sets.join(QStringLiteral(", "))));
+        for (const QVariant& b : binds)
+            q.addBindValue(b);
+        q.addBindValue(id);
+        if (!q.exec())
+            return fail(QStringLiteral("Não foi possível gravar o registro em %1: %2").arg(m_def->fileName, q.lastError().text()));
+    }
+    m_buffer.clear();
+    m_modified = false;
+    m_state = State::Browse;
+    if (touchesView && !sets.isEmpty())
+        reload(id, m_pos);
+    else {
+        loadCurrent();
+        Q_EMIT recordChanged();
+    }
+    Q_EMIT stateChanged(m_state);
+    Q_EMIT afterPost();
+    return true;
+}
+
+void Table::cancel()
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    const bool wasInsert = m_state == State::Insert;
+    m_buffer.clear();
+    m_modified = false;
+    m_dirty.clear();
+    setState(State::Browse);
+    if (wasInsert)
+        positionAt(m_insertPos, m_ids.empty(), m_ids.empty());
+    else {
+        loadCurrent();
+        Q_EMIT recordChanged();
+    }
+}
+
+bool Table::remove()
+{
+    if (!checkActive())
+        return false;
+    if (m_state == State::Insert) {
+        cancel();
+        return true;
+    }
+    if (m_state == State::Edit)
+        cancel();
+    if (m_pos < 0)
+        return fail(QStringLiteral("Não há registro para excluir em %1.").arg(m_def->fileName));
+    QSqlQuery q(m_db->sql());
+    q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(schema::quote(m_def->name)));
+    q.addBindValue(m_ids[size_t(m_pos)]);
+    if (!q.exec())
+        return fail(QStringLiteral("Não foi possível excluir o registro de %1: %2").arg(m_def->fileName, q.lastError().text()));
+    m_ids.erase(m_ids.begin() + m_pos);
+    Q_EMIT rowsChanged();
+    positionAt(m_pos, false, m_pos >= int(m_ids.size()));
+    Q_EMIT afterDelete();
+    return true;
+}
+
+bool Table::refresh()
+{
+    if (!checkActive())
+        return false;
+    if (m_state == State::Edit || m_state == State::Insert)
+        if (!moveGuard())
+            return false;
+    return reload(rowId(), m_pos);
+}
