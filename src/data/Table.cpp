@@ -347,6 +347,8 @@ qint64 Table::rowId() const { return m_pos >= 0 && m_state != State::Insert ? m_
 bool Table::moveGuard()
 {
     if (m_state == State::Edit || m_state == State::Insert) {
+        if (!flushEditors())
+            return false;
         if (m_modified)
             return post();
         cancel();
@@ -619,9 +621,31 @@ bool Table::insert()
     return true;
 }
 
+void Table::addEditor(QObject* owner, std::function<bool()> flush)
+{
+    m_editors.emplace_back(owner, std::move(flush));
+    connect(owner, &QObject::destroyed, this, [this, owner] { removeEditor(owner); });
+}
+
+void Table::removeEditor(QObject* owner)
+{
+    std::erase_if(m_editors, [owner](const auto& e) { return e.first == owner; });
+}
+
+bool Table::flushEditors()
+{
+    const auto editors = m_editors; // a flush may bind or unbind editors
+    for (const auto& e : editors)
+        if (!e.second())
+            return false;
+    return true;
+}
+
 bool Table::post()
 {
     if (!checkActive())
+        return false;
+    if (!flushEditors())
         return false;
     if (m_state == State::Browse)
         return true;

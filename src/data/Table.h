@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Database.h"
 #include "data/Filter.h"
 #include "data/Schema.h"
 
@@ -11,7 +12,6 @@
 #include <functional>
 #include <vector>
 
-class Database;
 
 struct LocateOptions {
     bool caseInsensitive = false;
@@ -112,6 +112,12 @@ public:
     // Row id at a view position.
     qint64 rowIdAt(int row) const { return row >= 0 && row < int(m_ids.size()) ? m_ids[size_t(row)] : -1; }
 
+    // Editors bound to this table register how to write what the user typed into the buffer; a
+    // post (and so every move) asks each of them first, and stops when one refuses.
+    void addEditor(QObject* owner, std::function<bool()> flush);
+    void removeEditor(QObject* owner);
+    bool flushEditors();
+
     // Called before a record is posted; returning false stops the post (the hook says why).
     void setBeforePost(std::function<bool(Table&)> hook) { m_beforePost = std::move(hook); }
     // Called when insert() has made the new buffer, to give it default values.
@@ -166,6 +172,7 @@ private:
     bool m_modified = false;
     int m_insertPos = -1;     // position the cursor had when insert() began
 
+    std::vector<std::pair<QObject*, std::function<bool()>>> m_editors;
     std::function<bool(Table&)> m_beforePost;
     std::function<void(Table&)> m_onNewRecord;
 };

@@ -1,0 +1,58 @@
+#include "app/Startup.h"
+
+#include "data/Database.h"
+#include "data/Passwords.h"
+#include "platform/Folders.h"
+
+namespace startup {
+
+QString tablePassword()
+{
+    QString pw = settings::value(QLatin1String(settings::tablePassword)).toString();
+    if (pw.isEmpty()) {
+        pw = passwords::random();
+        settings::setValue(QLatin1String(settings::tablePassword), pw);
+    }
+    return pw;
+}
+
+Result openMainDatabase(Database& db, const AskPassword& askAdminPassword)
+{
+    Result r;
+    QString error;
+    if (!folders::ensure(folders::work(), &error) || !folders::ensure(folders::priv(), &error)) {
+        r.error = error;
+        return r;
+    }
+    const QString dataFolder = settings::aliasPath(QLatin1String(settings::dataAlias));
+    if (Database::existsIn(dataFolder)) {
+        if (!settings::contains(QLatin1String(settings::tablePassword))) {
+            r.error = QStringLiteral("A senha de tabela não está nas configurações (%1). Sem ela a tabela de usuários "
+                                     "não pode ser aberta.")
+                          .arg(folders::iniFile());
+            return r;
+        }
+        r.ok = db.open(dataFolder);
+        r.error = db.errorText();
+    } else {
+        QString admin = qEnvironmentVariable("KELVORA_ADMIN_PASSWORD");
+        if (admin.isEmpty()) {
+            const auto asked = askAdminPassword ? askAdminPassword() : std::nullopt;
+            if (!asked || asked->isEmpty()) {
+                r.error = QStringLiteral("A senha do administrador não foi definida. O banco de dados não foi criado.");
+                return r;
+            }
+            admin = *asked;
+        }
+        // Passwords are typed into lower-case boxes, so the one stored is lower case too.
+        const Database::Provisioning p { admin.toLower(), tablePassword() };
+        r.ok = db.open(dataFolder, &p);
+        r.created = r.ok;
+        r.error = db.errorText();
+    }
+    if (r.ok)
+        r.error.clear();
+    return r;
+}
+
+} // namespace startup

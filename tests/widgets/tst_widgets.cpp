@@ -1,0 +1,328 @@
+#include "ScriptedPrompt.h"
+#include "TestDatabase.h"
+#include "data/Query.h"
+#include "data/Table.h"
+#include "platform/Formats.h"
+#include "widgets/EditMask.h"
+#include "widgets/FieldLink.h"
+#include "widgets/Navigator.h"
+#include "widgets/TRealEdit.h"
+#include "widgets/TableModel.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+class TestWidgets : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void masks_data();
+    void masks();
+    void realEditTyping_data();
+    void realEditTyping();
+    void realEditFormats_data();
+    void realEditFormats();
+    void realEditMinusOnlyAtStart();
+
+    void typingEditsAndMovingPosts();
+    void maskedBoxesStoreLiterals();
+    void incompleteMaskIsRefused();
+    void cancelShowsStoredValue();
+    void checkAndRadio();
+    void gridFollowsCursor();
+    void navigatorAsksBeforeDeleting();
+};
+
+void TestWidgets::masks_data()
+{
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("phone") << "!\\(99\\)0000-0000;1;_" << "(81)3333-4444" << "(81)3333-4444" << true;
+    QTest::newRow("phone no area") << "!\\(99\\)0000-0000;1;_" << "(__)3333-4444" << "(  )3333-4444" << true;
+    QTest::newRow("phone short") << "!\\(99\\)0000-0000;1;_" << "(81)3333-44__" << "(81)3333-44  " << false;
+    QTest::newRow("phone empty") << "!\\(99\\)0000-0000;1;_" << "(__)____-____" << "" << true;
+    QTest::newRow("cep") << "00000\\-999;1;_" << "50000-123" << "50000-123" << true;
+    QTest::newRow("cpf") << "000.000.000\\-99;1;_" << "123.456.789-09" << "123.456.789-09" << true;
+    QTest::newRow("date") << "!99/99/0000;1;_" << "01/02/2024" << "01/02/2024" << true;
+    QTest::newRow("time") << "!90:00;1;_" << "_8:30" << " 8:30" << true;
+    QTest::newRow("without literals") << "00000\\-999;0;_" << "50000-123" << "50000123" << true;
+}
+
+void TestWidgets::masks()
+{
+    QFETCH(QString, mask);
+    QFETCH(QString, shown);
+    QFETCH(QString, stored);
+    QFETCH(bool, complete);
+    const EditMask m = EditMask::parse(mask);
+    const EditMask::Result r = m.read(shown);
+    QCOMPARE(r.value, stored);
+    QCOMPARE(r.complete, complete);
+    // The same mask drives a real box: a stored value shown again reads back the same.
+    if (!stored.contains(u' ')) {
+        QLineEdit edit;
+        edit.setInputMask(m.qtInputMask());
+        edit.setText(stored);
+        QCOMPARE(m.read(edit.displayText()).value, stored);
+    }
+}
+
+void TestWidgets::realEditTyping_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("digits") << "123" << "123";
+    QTest::newRow("point types comma") << "12.5" << "12,5";
+    QTest::newRow("second separator refused") << "1,2,3" << "1,23";
+    QTest::newRow("letters refused") << "1a2b" << "12";
+    QTest::newRow("minus first") << "-5" << "-5";
+    QTest::newRow("minus later refused") << "5-" << "5";
+}
+
+void TestWidgets::realEditTyping()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, text);
+    TRealEdit e;
+    e.clear();
+    QTest::keyClicks(&e, keys);
+    QCOMPARE(e.text(), text);
+}
+
+void TestWidgets::realEditFormats_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<double>("value");
+    QTest::newRow("number") << int(TRealEdit::fNumero) << "10.2" << "1234,5" << "1.234,50" << 1234.5;
+    QTest::newRow("money") << int(TRealEdit::fDinheiro) << "10.2" << "1234,5" << "R$ 1.234,50" << 1234.5;
+    QTest::newRow("fixed") << int(TRealEdit::fFixo) << "10.2" << "1234,5" << "1234,50" << 1234.5;
+    QTest::newRow("three decimals") << int(TRealEdit::fFixo) << "10.3" << "2,6755" << "2,676" << 2.6755;
+    QTest::newRow("minus alone") << int(TRealEdit::fNumero) << "10.2" << "-" << "0,00" << 0.0;
+    QTest::newRow("negative money") << int(TRealEdit::fDinheiro) << "10.2" << "-3" << "-R$ 3,00" << -3.0;
+}
+
+void TestWidgets::realEditFormats()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, size);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(double, value);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* e = new TRealEdit;
+    auto* other = new QLineEdit;
+    layout->addWidget(e);
+    layout->addWidget(other);
+    e->setFormatReal(TRealEdit::FormatReal(kind));
+    e->setFormatSize(size);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    e->setFocus();
+    QCOMPARE(e->selectedText(), e->text()); // entering selects the whole text
+    QTest::keyClicks(e, typed);              // and typing replaces it
+    QCOMPARE(e->value(), value);
+    other->setFocus(); // leaving formats again
+    QCOMPARE(e->text(), shown);
+    QCOMPARE(e->value(), fmt::roundTo(value, e->decimals()));
+}
+
+void TestWidgets::realEditMinusOnlyAtStart()
+{
+    TRealEdit e;
+    e.setValue(12);
+    e.selectAll();
+    QTest::keyClick(&e, Qt::Key_Minus);
+    QCOMPARE(e.text(), QStringLiteral("-"));
+    QTest::keyClicks(&e, QStringLiteral("7-"));
+    QCOMPARE(e.text(), QStringLiteral("-7"));
+    QCOMPARE(e.value(), -7.0);
+}
+
+void TestWidgets::typingEditsAndMovingPosts()
+{
+    TestDatabase tdb;
+    ScriptedPrompt prompt;
+    sql::exec(tdb.db(), QStringLiteral("INSERT INTO tbCliente (Codigo, Nome) VALUES (1, 'ANA'), (2, 'BIA')"));
+    Table t(QStringLiteral("tbCliente"));
+    t.setIndexName(QStringLiteral("byCodigo"));
+    QVERIFY(t.open());
+    QLineEdit name, code;
+    FieldLink::bind(&name, t, QStringLiteral("Nome"), { FieldLink::Case::Upper, {}, {}, false });
+    FieldLink::bind(&code, t, QStringLiteral("Codigo"), { FieldLink::Case::Normal, {}, QStringLiteral("000000"), false });
+    QCOMPARE(name.text(), QStringLiteral("ANA"));
+    QCOMPARE(code.text(), QStringLiteral("000001"));
+    QCOMPARE(name.maxLength(), 50);
+    name.selectAll();
+    QTest::keyClicks(&name, QStringLiteral("carla"));
+    QCOMPARE(name.text(), QStringLiteral("CARLA"));
+    QCOMPARE(t.state(), Table::State::Edit);
+    QVERIFY(t.next());
+    QCOMPARE(name.text(), QStringLiteral("BIA"));
+    QCOMPARE(sql::select(tdb.db(), QStringLiteral("SELECT Nome FROM tbCliente WHERE Codigo = 1")).scalar().toString(),
+        QStringLiteral("CARLA"));
+    // A number typed where a number belongs; a wrong one stops the post and stays on screen.
+    code.selectAll();
+    QTest::keyClicks(&code, QStringLiteral("12x"));
+    QVERIFY(!t.post());
+    QVERIFY(prompt.lastMessage().contains(QStringLiteral("12x")));
+    QCOMPARE(t.state(), Table::State::Edit);
+    QCOMPARE(code.text(), QStringLiteral("12x"));
+    code.setText(QString());
+    QTest::keyClicks(&code, QStringLiteral("12"));
+    QVERIFY(t.post());
+    QCOMPARE(code.text(), QStringLiteral("000012"));
+}
+
+void TestWidgets::maskedBoxesStoreLiterals()
+{
+    TestDatabase tdb;
+    ScriptedPrompt prompt;
+    Table t(QStringLiteral("tbCliente"));
+    QVERIFY(t.open());
+    QLineEdit phone, cep, date;
+    FieldLink::bind(&phone, t, QStringLiteral("Fone"), { FieldLink::Case::Normal, QStringLiteral("!\\(99\\)0000-0000;1;_"), {}, false });
+    FieldLink::bind(&cep, t, QStringLiteral("CEP"), { FieldLink::Case::Normal, QStringLiteral("00000\\-999;1;_"), {}, false });
+    FieldLink::bind(&date, t, QStringLiteral("Data"), { FieldLink::Case::Normal, QStringLiteral("!99/99/0000;1;_"), {}, false });
+    QVERIFY(t.insert());
+    for (auto [edit, keys] : { std::pair { &phone, "8133334444" }, { &cep, "50000123" }, { &date, "29022024" } }) {
+        edit->setCursorPosition(0);
+        QTest::keyClicks(edit, QString::fromLatin1(keys));
+    }
+    QVERIFY2(t.post(), qPrintable(prompt.lastMessage()));
+    const auto r = sql::select(tdb.db(), QStringLiteral("SELECT Fone, CEP, Data FROM tbCliente"));
+    QCOMPARE(r.rows.first(), QVariantList({ "(81)3333-4444", "50000-123", "2024-02-29" }));
+    QCOMPARE(date.text(), QStringLiteral("29/02/2024"));
+}
+
+void TestWidgets::incompleteMaskIsRefused()
+{
+    TestDatabase tdb;
+    ScriptedPrompt prompt;
+    Table t(QStringLiteral("tbCliente"));
+    QVERIFY(t.open());
+    QLineEdit cep, date;
+    FieldLink::bind(&cep, t, QStringLiteral("CEP"), { FieldLink::Case::Normal, QStringLiteral("00000\\-999;1;_"), {}, false });
+    FieldLink::bind(&date, t, QStringLiteral("Data"), { FieldLink::Case::Normal, QStringLiteral("!99/99/0000;1;_"), {}, false });
+    QVERIFY(t.insert());
+    cep.setCursorPosition(0);
+    QTest::keyClicks(&cep, QStringLiteral("500"));
+    QVERIFY(!t.post());
+    QVERIFY(prompt.lastMessage().contains(QStringLiteral("incompleto")));
+    cep.setCursorPosition(3);
+    QTest::keyClicks(&cep, QStringLiteral("00000"));
+    date.setCursorPosition(0);
+    QTest::keyClicks(&date, QStringLiteral("31022024"));
+    QVERIFY(!t.post());
+    QVERIFY(prompt.lastMessage().contains(QStringLiteral("não é uma data válida")));
+    QCOMPARE(t.state(), Table::State::Insert);
+    QCOMPARE(sql::select(tdb.db(), QStringLiteral("SELECT COUNT(*) FROM tbCliente")).scalar().toInt(), 0);
+}
+
+void TestWidgets::cancelShowsStoredValue()
+{
+    TestDatabase tdb;
+    ScriptedPrompt prompt;
+    sql::exec(tdb.db(), QStringLiteral("INSERT INTO tbCliente (Codigo, Nome) VALUES (1, 'ANA')"));
+    Table t(QStringLiteral("tbCliente"));
+    QVERIFY(t.open());
+    QLineEdit name;
+    FieldLink::bind(&name, t, QStringLiteral("Nome"));
+    QTest::keyClicks(&name, QStringLiteral("X"));
+    QCOMPARE(name.text(), QStringLiteral("ANAX"));
+    t.cancel();
+    QCOMPARE(name.text(), QStringLiteral("ANA"));
+    QCOMPARE(t.state(), Table::State::Browse);
+}
+
+void TestWidgets::checkAndRadio()
+{
+    TestDatabase tdb;
+    ScriptedPrompt prompt;
+    Table t(QStringLiteral("tbFunciocario"));
+    QVERIFY(t.open());
+    QWidget host;
+    QCheckBox earns(&host);
+    QRadioButton s(&host), o(&host);
+    QButtonGroup group;
+    group.addButton(&s, 0);
+    group.addButton(&o, 1);
+    FieldLink::bind(&earns, t, QStringLiteral("Comissionario"), QStringLiteral("S"), QStringLiteral("N"));
+    FieldLink::bind(&group, t, QStringLiteral("UF"), { QStringLiteral("PE"), QStringLiteral("PB") });
+    QVERIFY(t.insert());
+    QVERIFY(!s.isChecked() && !o.isChecked());
+    earns.click();
+    o.click();
+    QVERIFY(t.post());
+    QCOMPARE(sql::select(tdb.db(), QStringLiteral("SELECT Comissionario, UF FROM tbFunciocario")).rows.first(),
+        QVariantList({ "S", "PB" }));
+    earns.click();
+    QVERIFY(t.post());
+    QCOMPARE(t.text(QStringLiteral("Comissionario")), QStringLiteral("N"));
+}
+
+void TestWidgets::gridFollowsCursor()
+{
+    TestDatabase tdb;
+    ScriptedPrompt prompt;
+    for (int i = 1; i <= 300; ++i)
+        sql::exec(tdb.db(), QStringLiteral("INSERT INTO tbItems (Link, Qtd, ValorUni, Descricao) VALUES (1, ?, 2.5, ?)"),
+            { i, QStringLiteral("ITEM %1").arg(i, 3, 10, QLatin1Char('0')) });
+    Table t(QStringLiteral("tbItems"));
+    QVERIFY(t.open());
+    TableModel model(t,
+        { { QStringLiteral("Descricao"), QStringLiteral("Descrição"), {}, 0, {} },
+            { QStringLiteral("Qtd"), QStringLiteral("Qtd"), QStringLiteral("0.00"), 0, {} },
+            { {}, QStringLiteral("Total"), QStringLiteral("#,##0.00"), 0,
+                [](const auto& v) { return v(QStringLiteral("Qtd")).toDouble() * v(QStringLiteral("ValorUni")).toDouble(); } } });
+    QTableView view;
+    model.attach(&view);
+    QCOMPARE(model.rowCount(), 300);
+    QCOMPARE(model.index(199, 0).data().toString(), QStringLiteral("ITEM 200"));
+    QCOMPARE(model.index(199, 1).data().toString(), QStringLiteral("200,00"));
+    QCOMPARE(model.index(199, 2).data().toString(), QStringLiteral("500,00"));
+    t.last();
+    QCOMPARE(view.currentIndex().row(), 299);
+    view.selectRow(10);
+    QCOMPARE(t.recNo(), 10);
+    QCOMPARE(t.text(QStringLiteral("Descricao")), QStringLiteral("ITEM 011"));
+    QVERIFY(t.setValue(QStringLiteral("Qtd"), 4));
+    QVERIFY(t.post());
+    QCOMPARE(model.index(10, 2).data().toString(), QStringLiteral("10,00"));
+}
+
+void TestWidgets::navigatorAsksBeforeDeleting()
+{
+    TestDatabase tdb;
+    ScriptedPrompt prompt;
+    sql::exec(tdb.db(), QStringLiteral("INSERT INTO tbCliente (Codigo, Nome) VALUES (1, 'ANA'), (2, 'BIA')"));
+    Table t(QStringLiteral("tbCliente"));
+    QVERIFY(t.open());
+    Navigator nav(t);
+    QVERIFY(!nav.button(Navigator::Prior)->isEnabled());
+    QVERIFY(!nav.button(Navigator::Post)->isEnabled());
+    prompt.no();
+    nav.button(Navigator::Delete)->click();
+    QCOMPARE(t.recordCount(), 2);
+    QCOMPARE(prompt.shown.last().title, QStringLiteral("Exclusão"));
+    QCOMPARE(prompt.shown.last().text, QStringLiteral("DESEJA EXCLUIR ESTE REGISTRO?"));
+    prompt.yes();
+    nav.button(Navigator::Delete)->click();
+    QCOMPARE(t.recordCount(), 1);
+    nav.button(Navigator::Insert)->click();
+    QVERIFY(nav.button(Navigator::Post)->isEnabled());
+    QVERIFY(!nav.button(Navigator::Next)->isEnabled());
+}
+
+QTEST_MAIN(TestWidgets)
+#include "tst_widgets.moc"
