@@ -506,12 +506,22 @@ bool Table::locate(const QString& fieldName, const QVariant& value, LocateOption
     if (stored.isNull()) {
         cond = col + QStringLiteral(" IS NULL");
     } else if (f->isText() && options.partialKey) {
+        // A range on the field's own (case-blind) order finds the prefix through its index; the
+        // exact comparison, when case matters, only checks the few rows the range leaves.
         const QString text = value.toString();
-        cond = QStringLiteral("substr(%1, 1, ?) = ? COLLATE %2").arg(col, options.caseInsensitive ? QStringLiteral("NOCASE") : QStringLiteral("BINARY"));
-        binds << text.size() << text;
+        cond = QStringLiteral("%1 >= ? AND %1 < ?").arg(col);
+        binds << text << text + QChar(0xFFFF);
+        if (!options.caseInsensitive) {
+            cond += QStringLiteral(" AND substr(%1, 1, ?) = ? COLLATE BINARY").arg(col);
+            binds << text.size() << text;
+        }
     } else if (f->isText()) {
-        cond = QStringLiteral("%1 = ? COLLATE %2").arg(col, options.caseInsensitive ? QStringLiteral("NOCASE") : QStringLiteral("BINARY"));
+        cond = QStringLiteral("%1 = ?").arg(col);
         binds << stored;
+        if (!options.caseInsensitive) {
+            cond += QStringLiteral(" AND %1 = ? COLLATE BINARY").arg(col);
+            binds << stored;
+        }
     } else {
         cond = col + QStringLiteral(" = ?");
         binds << stored;
