@@ -1,6 +1,7 @@
 #include "platform/Formats.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -104,7 +105,7 @@ QString applySection(const QString& section, double absValue, bool& nonZeroOut)
 
     QString ip, fp;
     roundedDigits(absValue, decPlaceholders, ip, fp);
-    nonZeroOut = ip != u"0" || fp.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    nonZeroOut = ip != u"0" || std::any_of(fp.begin(), fp.end(), [](QChar c) { return c != u'0'; });
     while (fp.size() > minDec && fp.endsWith(u'0'))
         fp.chop(1);
     if (ip == u"0" && minInt == 0)
@@ -275,5 +276,19 @@ TimeResult parseTime(const QString& text)
 }
 
 QDate addMonths(const QDate& d, int months) { return d.addMonths(months); }
+
+QString weekdayName(const QDate& d)
+{
+    static const char* names[] = { "segunda-feira", "terça-feira", "quarta-feira", "quinta-feira", "sexta-feira",
+        "sábado", "domingo" };
+    return d.isValid() ? QString::fromUtf8(names[d.dayOfWeek() - 1]) : QString();
+}
+
+QString monthName(int month)
+{
+    static const char* names[] = { "janeiro", "fevereiro", "março", "abril", "maio", "junho", "julho", "agosto",
+        "setembro", "outubro", "novembro", "dezembro" };
+    return month >= 1 && month <= 12 ? QString::fromUtf8(names[month - 1]) : QString();
+}
 
 } // namespace fmt

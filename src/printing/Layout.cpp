@@ -1,0 +1,543 @@
+#include "printing/Layout.h"
+
+#include "platform/Clock.h"
+#include "platform/Formats.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImageReader>
+#include <QTextLayout>
+#include <cmath>
+#include <numeric>
+
+namespace printing {
+
+namespace {
+
+    constexpr int measureDpi = 1200;
+    constexpr double mmPerInch = 25.4;
+    constexpr double epsilon = 0.01; // mm
+    // Stands for the page count until the last page is known.
+    constexpr QChar pageCountMark = QChar(0x1);
+
+} // namespace
+
+TextMeasure::TextMeasure()
+    : m_device(1, 1, QImage::Format_RGB32)
+{
+    const int dotsPerMeter = int(std::lround(measureDpi / 0.0254));
+    m_device.setDotsPerMeterX(dotsPerMeter);
+    m_device.setDotsPerMeterY(dotsPerMeter);
+}
+
+QStringList TextMeasure::breakLines(const QString& text, const FontSpec& font, double widthMm) const
+{
+    const double widthPx = widthMm / mmPerInch * measureDpi;
+    const QFont qfont = font.toFont();
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QStringList out;
+    QString normalized = text;
+    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    for (const QString& paragraph : normalized.split(u'\n')) {
+        if (paragraph.trimmed().isEmpty()) {
+            out << QString();
+            continue;
+        }
+        QTextLayout layout(paragraph, qfont, &m_device);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(widthPx);
+            QString piece = paragraph.mid(line.textStart(), line.textLength());
+            while (piece.endsWith(u' '))
+                piece.chop(1);
+            out << piece;
+        }
+        layout.endLayout();
+    }
+    return out;
+}
+
+double TextMeasure::lineHeightMm(const FontSpec& font) const
+{
+    return QFontMetricsF(font.toFont(), &m_device).lineSpacing() / measureDpi * mmPerInch;
+}
+
+double TextMeasure::textWidthMm(const QString& text, const FontSpec& font) const
+{
+    return QFontMetricsF(font.toFont(), &m_device).horizontalAdvance(text) / measureDpi * mmPerInch;
+}
+
+namespace {
+
+    // What a band puts on paper, relative to its own top-left corner, before it is known where it goes.
+    struct Placed {
+        QList<TextBox> texts;
+        QList<LineShape> lines;
+        QList<RectShape> rects;
+        QList<PictureBox> pictures;
+        QList<int> pageCountTexts; // indexes into texts
+        double heightMm = 0;
+
+        void clear()
+        {
+            texts.clear();
+            lines.clear();
+            rects.clear();
+            pictures.clear();
+            pageCountTexts.clear();
+            heightMm = 0;
+        }
+    };
+
+    constexpr int reportScope = -1;
+    constexpr int pageScope = -2;
+
+    struct Slot {
+        const ReportItem* item;
+        int scope; // reportScope, pageScope or a group level
+        bool count; // counts rows instead of adding a value
+        double total = 0;
+    };
+
+    class Engine {
+    public:
+        explicit Engine(const Report& report)
+            : m_report(report)
+            , m_source(report.data())
+            , m_rows(report.rowCount())
+            , m_now(Clock::instance().now())
+        {
+            m_doc.setup = report.page();
+            m_doc.title = report.title();
+        }
+
+        LayoutResult run();
+
+    private:
+        void prepareBand(const Band& band, int scope);
+        void startPage();
+        void finishPage();
+        void placeBand(const Band& band, const RowAccess& row);
+        void placeDetail(const RowAccess& row);
+        void flushColumns();
+        void render(const Band& band, const RowAccess& row, bool fixedSize, Placed& out);
+        QString itemText(const ReportItem& item, const RowAccess& row, bool& pageCount) const;
+        void commit(const Placed& placed, QPointF originMm);
+        void openGroups(int fromLevel, const RowAccess& row);
+        void closeGroups(int downToLevel, const RowAccess& row);
+
+        const Report& m_report;
+        const ReportDataSource* m_source;
+        const int m_rows;
+        const QDateTime m_now;
+        Document m_doc;
+        QString m_error;
+        TextMeasure m_measure;
+
+        QHash<const ReportItem*, int> m_fontOf;
+        QHash<const ReportItem*, int> m_slotOf;
+        QHash<const Band*, double> m_heightOf;
+        QHash<const Band*, bool> m_hasMemo;
+        QHash<QString, QImage> m_pictures;
+        QList<double> m_lineHeightOf; // per font index
+        std::vector<Slot> m_slots;
+
+        Page* m_page = nullptr;
+        int m_pageNumber = 0;
+        double m_y = 0;
+        double m_bodyTop = 0;
+        double m_bodyBottom = 0;
+        int m_column = 0;
+        int m_lastRow = -1;
+        QList<QPair<int, int>> m_pageCountTexts; // page index, text index
+        Placed m_scratch;
+    };
+
+    void Engine::prepareBand(const Band& band, int scope)
+    {
+        m_heightOf.insert(&band, band.heightMm());
+        bool memo = false;
+        for (const auto& item : band.items()) {
+            switch (item.kind) {
+            case ReportItem::Kind::Label:
+            case ReportItem::Kind::Value:
+                memo = memo || item.wraps;
+                [[fallthrough]];
+            case ReportItem::Kind::System:
+                m_fontOf.insert(&item, m_doc.fontIndex(item.fontSpec));
+                if (item.kind == ReportItem::Kind::System && item.system == SystemField::DetailCount) {
+                    m_slotOf.insert(&item, int(m_slots.size()));
+                    m_slots.push_back({ &item, scope, true });
+                }
+                break;
+            case ReportItem::Kind::Sum:
+                m_fontOf.insert(&item, m_doc.fontIndex(item.fontSpec));
+                m_slotOf.insert(&item, int(m_slots.size()));
+                m_slots.push_back({ &item, scope, false });
+                break;
+            case ReportItem::Kind::Picture:
+                if (!item.text.isEmpty() && !m_pictures.contains(item.text) && m_error.isEmpty()) {
+                    QImageReader reader(item.text);
+                    reader.setAutoTransform(true);
+                    const QImage image = reader.read();
+                    if (image.isNull()) {
+                        m_error = QFileInfo::exists(item.text)
+                            ? QStringLiteral("Não foi possível ler a imagem \"%1\": formato não reconhecido ou arquivo "
+                                             "danificado.")
+                                  .arg(QDir::toNativeSeparators(item.text))
+                            : QStringLiteral("Arquivo de imagem não encontrado: \"%1\".")
+                                  .arg(QDir::toNativeSeparators(item.text));
+                    }
+                    m_pictures.insert(item.text, image);
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        m_hasMemo.insert(&band, memo);
+    }
+
+    LayoutResult Engine::run()
+    {
+        const int levels = int(m_report.groups().size());
+        prepareBand(m_report.form(), reportScope);
+        prepareBand(m_report.titleBand(), reportScope);
+        prepareBand(m_report.columnHeader(), pageScope);
+        prepareBand(m_report.detail(), reportScope);
+        for (int level = 0; level < levels; ++level) {
+            prepareBand(m_report.groups()[level].header, level);
+            prepareBand(m_report.groups()[level].footer, level);
+        }
+        prepareBand(m_report.summary(), reportScope);
+        prepareBand(m_report.pageFooter(), pageScope);
+        if (!m_error.isEmpty())
+            return { {}, m_error };
+        for (const auto& font : m_doc.fonts)
+            m_lineHeightOf << m_measure.lineHeightMm(font);
+
+        startPage();
+        const RowAccess firstRow(m_source, 0);
+        for (int copy = 0; copy < m_report.copies(); ++copy) {
+            render(m_report.form(), firstRow, false, m_scratch);
+            commit(m_scratch, m_report.copyOffsetMm() * copy);
+        }
+        placeBand(m_report.titleBand(), firstRow);
+        placeBand(m_report.columnHeader(), firstRow);
+        m_bodyTop = m_y;
+
+        QVariantList keys(levels);
+        for (int row = 0; row < m_rows; ++row) {
+            const RowAccess access(m_source, row);
+            int changed = levels;
+            for (int level = 0; level < levels; ++level) {
+                QVariant key = m_report.groups()[level].key(access);
+                if (row == 0 || (changed == levels && key != keys[level]))
+                    changed = std::min(changed, level);
+                keys[level] = std::move(key);
+            }
+            if (row > 0 && changed < levels)
+                closeGroups(changed, RowAccess(m_source, row - 1));
+            if (changed < levels)
+                openGroups(changed, access);
+
+            // Page sums take the row once it is known which page it lands on.
+            for (auto& slot : m_slots)
+                if (slot.scope != pageScope)
+                    slot.total += slot.count ? 1.0 : slot.item->value(access).toDouble();
+            m_lastRow = row;
+            placeDetail(access);
+            for (auto& slot : m_slots)
+                if (slot.scope == pageScope)
+                    slot.total += slot.count ? 1.0 : slot.item->value(access).toDouble();
+        }
+        const RowAccess last(m_source, m_lastRow);
+        if (m_rows > 0)
+            closeGroups(0, last);
+        placeBand(m_report.summary(), last);
+        finishPage();
+
+        const QString pages = QString::number(m_doc.pages.size());
+        for (const auto& [page, text] : m_pageCountTexts)
+            m_doc.pages[page].texts[text].text.replace(pageCountMark, pages);
+        return { std::move(m_doc), {} };
+    }
+
+    void Engine::openGroups(int fromLevel, const RowAccess& row)
+    {
+        flushColumns();
+        for (auto& slot : m_slots)
+            if (slot.scope >= fromLevel)
+                slot.total = 0;
+        for (int level = fromLevel; level < int(m_report.groups().size()); ++level)
+            placeBand(m_report.groups()[level].header, row);
+    }
+
+    void Engine::closeGroups(int downToLevel, const RowAccess& row)
+    {
+        flushColumns();
+        for (int level = int(m_report.groups().size()) - 1; level >= downToLevel; --level)
+            placeBand(m_report.groups()[level].footer, row);
+    }
+
+    void Engine::startPage()
+    {
+        m_page = &m_doc.pages.emplace_back();
+        ++m_pageNumber;
+        m_y = m_doc.setup.topMm;
+        m_bodyTop = m_y; // a band too tall for any page still goes whole on a fresh one
+        m_column = 0;
+        m_bodyBottom = m_doc.setup.heightMm - m_doc.setup.bottomMm - m_heightOf.value(&m_report.pageFooter());
+        for (auto& slot : m_slots)
+            if (slot.scope == pageScope)
+                slot.total = 0;
+        if (m_pageNumber > 1) {
+            placeBand(m_report.columnHeader(), RowAccess(m_source, m_lastRow));
+            m_bodyTop = m_y;
+        }
+    }
+
+    void Engine::finishPage()
+    {
+        const Band& footer = m_report.pageFooter();
+        if (footer.isEmpty())
+            return;
+        render(footer, RowAccess(m_source, m_lastRow), true, m_scratch);
+        commit(m_scratch, QPointF(m_doc.setup.leftMm, m_bodyBottom));
+    }
+
+    void Engine::placeBand(const Band& band, const RowAccess& row)
+    {
+        if (band.isEmpty())
+            return;
+        flushColumns();
+        render(band, row, false, m_scratch);
+        if (m_y + m_scratch.heightMm > m_bodyBottom + epsilon && m_y > m_bodyTop + epsilon) {
+            finishPage();
+            startPage();
+            // Rendered again: page numbers and page sums belong to the new page.
+            render(band, row, false, m_scratch);
+        }
+        commit(m_scratch, QPointF(m_doc.setup.leftMm, m_y));
+        m_y += m_scratch.heightMm;
+    }
+
+    void Engine::placeDetail(const RowAccess& row)
+    {
+        const Band& band = m_report.detail();
+        if (band.isEmpty())
+            return;
+        if (band.columns() <= 1) {
+            placeBand(band, row);
+            return;
+        }
+        const double height = m_heightOf.value(&band);
+        if (m_column == 0 && m_y + height > m_bodyBottom + epsilon && m_y > m_bodyTop + epsilon) {
+            finishPage();
+            startPage();
+        }
+        render(band, row, true, m_scratch);
+        const double x = m_doc.setup.leftMm + m_column * (band.columnWidthMm() + band.columnGapMm());
+        commit(m_scratch, QPointF(x, m_y));
+        if (++m_column == band.columns())
+            flushColumns();
+    }
+
+    void Engine::flushColumns()
+    {
+        if (m_column == 0)
+            return;
+        m_column = 0;
+        m_y += m_heightOf.value(&m_report.detail());
+    }
+
+    QString Engine::itemText(const ReportItem& item, const RowAccess& row, bool& pageCount) const
+    {
+        QString value;
+        switch (item.kind) {
+        case ReportItem::Kind::Label:
+            return item.text;
+        case ReportItem::Kind::Value:
+            value = formatValue(item.value ? item.value(row) : QVariant(), item.mask);
+            break;
+        case ReportItem::Kind::Sum:
+            value = formatValue(m_slots[m_slotOf.value(&item)].total, item.mask);
+            break;
+        case ReportItem::Kind::System:
+            switch (item.system) {
+            case SystemField::Date:
+                value = fmt::date(m_now.date());
+                break;
+            case SystemField::Time:
+                value = fmt::time(m_now.time());
+                break;
+            case SystemField::DateTime:
+                value = fmt::date(m_now.date()) + u' ' + fmt::time(m_now.time());
+                break;
+            case SystemField::PageNumber:
+                value = formatValue(m_pageNumber, item.mask);
+                break;
+            case SystemField::PageCount:
+                value = pageCountMark;
+                pageCount = true;
+                break;
+            case SystemField::DetailCount:
+                value = formatValue(qlonglong(std::llround(m_slots[m_slotOf.value(&item)].total)), item.mask);
+                break;
+            }
+            break;
+        default:
+            break;
+        }
+        if (item.prefix.isEmpty() && item.suffix.isEmpty())
+            return value;
+        return item.prefix + value + item.suffix;
+    }
+
+    void Engine::render(const Band& band, const RowAccess& row, bool fixedSize, Placed& out)
+    {
+        out.clear();
+        out.heightMm = m_heightOf.value(&band);
+        const auto& items = band.items();
+        const bool memos = m_hasMemo.value(&band);
+
+        // Memos that need more lines than their box push down what lies below them.
+        QList<QStringList> memoLines;
+        QList<double> memoShift, memoGrowth;
+        QList<const ReportItem*> memoItems;
+        if (memos) {
+            for (const auto& item : items) {
+                if (!item.wraps || (item.kind != ReportItem::Kind::Label && item.kind != ReportItem::Kind::Value))
+                    continue;
+                bool pageCount = false;
+                const int font = m_fontOf.value(&item);
+                const double lineHeight = m_lineHeightOf[font];
+                QStringList lines
+                    = m_measure.breakLines(itemText(item, row, pageCount), item.fontSpec, item.rectMm.width());
+                int limit = item.maxLines > 0 ? item.maxLines : int(lines.size());
+                if (fixedSize)
+                    limit = std::min(limit, std::max(1, int((item.rectMm.height() + epsilon) / lineHeight)));
+                if (lines.size() > limit)
+                    lines.resize(limit);
+                memoItems << &item;
+                memoGrowth << std::max(0.0, lines.size() * lineHeight - item.rectMm.height());
+                memoLines << std::move(lines);
+            }
+            // Sorted by top, a memo's shift depends only on memos above it.
+            QList<int> order(memoItems.size());
+            std::iota(order.begin(), order.end(), 0);
+            std::sort(order.begin(), order.end(),
+                [&](int a, int b) { return memoItems[a]->rectMm.top() < memoItems[b]->rectMm.top(); });
+            memoShift.fill(0, memoItems.size());
+            double grown = 0;
+            for (int i : order) {
+                for (int j : order)
+                    if (memoItems[j]->rectMm.bottom() <= memoItems[i]->rectMm.top() + epsilon)
+                        memoShift[i] = std::max(memoShift[i], memoShift[j] + memoGrowth[j]);
+                grown = std::max(grown, memoShift[i] + memoGrowth[i]);
+            }
+            if (!fixedSize)
+                out.heightMm += grown;
+        }
+        auto shiftOf = [&](const ReportItem& item) {
+            double shift = 0;
+            for (int j = 0; j < memoItems.size(); ++j)
+                if (memoItems[j] != &item && memoItems[j]->rectMm.bottom() <= item.rectMm.top() + epsilon)
+                    shift = std::max(shift, memoShift[j] + memoGrowth[j]);
+            return shift;
+        };
+
+        int memoIndex = 0;
+        for (const auto& item : items) {
+            const double dy = memos && !fixedSize ? shiftOf(item) : 0.0;
+            const QRectF rect = item.rectMm.translated(0, dy);
+            switch (item.kind) {
+            case ReportItem::Kind::Label:
+            case ReportItem::Kind::Value:
+            case ReportItem::Kind::Sum:
+            case ReportItem::Kind::System: {
+                const int font = m_fontOf.value(&item);
+                if (item.wraps && memos
+                    && (item.kind == ReportItem::Kind::Label || item.kind == ReportItem::Kind::Value)) {
+                    const double lineHeight = m_lineHeightOf[font];
+                    const QStringList& lines = memoLines[memoIndex++];
+                    for (int i = 0; i < lines.size(); ++i)
+                        if (!lines[i].isEmpty())
+                            out.texts.append(
+                                { QRectF(rect.left(), rect.top() + i * lineHeight, rect.width(), lineHeight), lines[i],
+                                    font, item.alignment });
+                    break;
+                }
+                bool pageCount = false;
+                QString text = itemText(item, row, pageCount);
+                if (text.isEmpty())
+                    break;
+                if (pageCount)
+                    out.pageCountTexts << int(out.texts.size());
+                out.texts.append({ rect, std::move(text), font, item.alignment });
+                break;
+            }
+            case ReportItem::Kind::Line:
+                out.lines.append({ rect.topLeft(), rect.bottomRight(), item.penMm });
+                break;
+            case ReportItem::Kind::Rectangle:
+                out.rects.append({ rect, item.penMm, false });
+                break;
+            case ReportItem::Kind::Picture:
+                if (!item.text.isEmpty())
+                    out.pictures.append({ rect, m_pictures.value(item.text), item.keepAspect });
+                break;
+            case ReportItem::Kind::Ean13: {
+                const QVariant value = item.value ? item.value(row) : QVariant();
+                QString code;
+                if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+                    code = QString::number(std::llround(value.toDouble()));
+                else
+                    code = value.toString();
+                if (code.trimmed().isEmpty())
+                    break;
+                Ean13Shapes symbol = ean13Shapes(code, item.ean13, rect.topLeft());
+                if (!symbol.error.isEmpty()) {
+                    // No symbol for a code that is not a valid EAN-13: its digits alone, where the
+                    // symbol's would be, so the label can still be read and typed.
+                    const int font = m_doc.fontIndex(FontSpec { QStringLiteral("Liberation Sans"), 8 });
+                    out.texts.append({ QRectF(rect.left(), rect.bottom() - 4, rect.width(), 4),
+                        code.trimmed().rightJustified(13, u'0'), font, Qt::AlignHCenter });
+                    break;
+                }
+                out.rects.append(symbol.bars);
+                const int font = m_doc.fontIndex(symbol.digitFont);
+                for (auto& digits : symbol.digits) {
+                    digits.font = font;
+                    out.texts.append(std::move(digits));
+                }
+                break;
+            }
+            }
+        }
+    }
+
+    void Engine::commit(const Placed& placed, QPointF originMm)
+    {
+        const int base = int(m_page->texts.size());
+        for (int index : placed.pageCountTexts)
+            m_pageCountTexts.append({ int(m_doc.pages.size()) - 1, base + index });
+        for (const auto& p : placed.pictures)
+            m_page->pictures.append({ p.rectMm.translated(originMm), p.image, p.keepAspect });
+        for (const auto& r : placed.rects)
+            m_page->rects.append({ r.rectMm.translated(originMm), r.penMm, r.filled });
+        for (const auto& l : placed.lines)
+            m_page->lines.append({ l.fromMm + originMm, l.toMm + originMm, l.widthMm });
+        for (const auto& t : placed.texts)
+            m_page->texts.append({ t.rectMm.translated(originMm), t.text, t.font, t.align });
+    }
+
+} // namespace
+
+LayoutResult layoutReport(const Report& report) { return Engine(report).run(); }
+
+} // namespace printing
