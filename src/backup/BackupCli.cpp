@@ -1,0 +1,268 @@
+#include "backup/BackupCli.h"
+
+#include "backup/BackupFile.h"
+#include "backup/DosDate.h"
+
+#include <QFileInfo>
+#include <QMap>
+#include <QTextStream>
+
+#include <limits>
+#include <optional>
+#include <utility>
+
+namespace backupcli {
+
+namespace {
+
+    const QString programName = QStringLiteral("kelvora-backup");
+
+    struct Arguments {
+        QStringList positional;
+        QMap<QString, QString> values;
+        QStringList flags;
+    };
+
+    // Options may come anywhere after the command, as "--name value" or "--name=value".
+    std::optional<Arguments> parse(
+        const QStringList& args, const QStringList& valueOptions, const QStringList& flagOptions, QString& problem)
+    {
+        Arguments parsed;
+        for (qsizetype i = 0; i < args.size(); ++i) {
+            const QString& arg = args[i];
+            if (!arg.startsWith(QStringLiteral("--"))) {
+                parsed.positional.append(arg);
+                continue;
+            }
+            const qsizetype equals = arg.indexOf(u'=');
+            const QString name = equals < 0 ? arg : arg.left(equals);
+            if (flagOptions.contains(name) && equals < 0) {
+                parsed.flags.append(name);
+            } else if (valueOptions.contains(name)) {
+                if (equals >= 0) {
+                    parsed.values[name] = arg.mid(equals + 1);
+                } else if (i + 1 < args.size()) {
+                    parsed.values[name] = args[++i];
+                } else {
+                    problem = QStringLiteral("%1 needs a value").arg(name);
+                    return std::nullopt;
+                }
+            } else {
+                problem = QStringLiteral("unknown option %1").arg(arg);
+                return std::nullopt;
+            }
+        }
+        return parsed;
+    }
+
+    // Reports the engine's words on stderr and, on a terminal, a running percentage.
+    class Console {
+    public:
+        Console(TBackupFile& engine, QTextStream& err, bool showProgress)
+            : m_err(err)
+        {
+            engine.OnError = [this](TBackupFile&, int, const QString& text) { say(text); };
+            engine.OnProcessEvents = [](TBackupFile&) {};
+            if (showProgress) {
+                engine.OnProgress = [this](TBackupFile&, const QString& name, int percent, bool&) {
+                    if (percent == m_lastPercent)
+                        return;
+                    m_lastPercent = percent;
+                    m_err << "\r" << QString::number(percent).rightJustified(3) << "% " << name << "\x1b[K";
+                    m_err.flush();
+                    m_progressShown = true;
+                };
+            }
+        }
+
+        void say(const QString& text)
+        {
+            endProgressLine();
+            m_err << programName << ": " << text << "\n";
+            m_err.flush();
+        }
+
+        void endProgressLine()
+        {
+            if (m_progressShown)
+                m_err << "\n";
+            m_progressShown = false;
+            m_lastPercent = -1;
+        }
+
+    private:
+        QTextStream& m_err;
+        int m_lastPercent = -1;
+        bool m_progressShown = false;
+    };
+
+    int usageError(QTextStream& err, const QString& problem)
+    {
+        err << programName << ": " << problem << "\n" << usage();
+        err.flush();
+        return 2;
+    }
+
+    int backup(const QStringList& args, QTextStream& err, bool showProgress)
+    {
+        QString problem;
+        const auto parsed
+            = parse(args, { QStringLiteral("--level"), QStringLiteral("--max-size"), QStringLiteral("--title") },
+                { QStringLiteral("--no-file-list") }, problem);
+        if (!parsed)
+            return usageError(err, problem);
+        if (parsed->positional.size() < 2)
+            return usageError(err, QStringLiteral("backup needs an archive and at least one file pattern"));
+
+        TBackupFile engine;
+        engine.setBackupTitle(parsed->values.value(QStringLiteral("--title"), QStringLiteral("Back-up")));
+        engine.setCompressionLevel(TBackupFile::clFastest);
+        const QString level = parsed->values.value(QStringLiteral("--level"), QStringLiteral("fastest"));
+        static const QMap<QString, TBackupFile::TCompressionLevel> levels = {
+            { QStringLiteral("fastest"), TBackupFile::clFastest },
+            { QStringLiteral("none"), TBackupFile::clNone },
+            { QStringLiteral("default"), TBackupFile::clDefault },
+            { QStringLiteral("max"), TBackupFile::clMax },
+        };
+        if (!levels.contains(level))
+            return usageError(err, QStringLiteral("unknown level %1").arg(level));
+        engine.setCompressionLevel(levels.value(level));
+        if (parsed->values.contains(QStringLiteral("--max-size"))) {
+            bool ok = false;
+            const qint64 maxSize = parsed->values.value(QStringLiteral("--max-size")).toLongLong(&ok);
+            if (!ok || maxSize < 0 || maxSize > std::numeric_limits<qint32>::max())
+                return usageError(err, QStringLiteral("--max-size takes a number of bytes up to 2147483647"));
+            engine.setMaxSize(qint32(maxSize));
+        }
+        engine.setSaveFileID(!parsed->flags.contains(QStringLiteral("--no-file-list")));
+
+        // "/s" given as its own word belongs to the pattern before it.
+        QStringList patterns;
+        for (const QString& pattern : parsed->positional.mid(1)) {
+            if (pattern.compare(QStringLiteral("/s"), Qt::CaseInsensitive) == 0 && !patterns.isEmpty())
+                patterns.last() += QStringLiteral(" /s");
+            else
+                patterns.append(pattern);
+        }
+
+        Console console(engine, err, showProgress);
+        engine.OnNeedDisk = [](TBackupFile&, int, bool&) {}; // volumes go beside the archive
+        const bool ok = engine.Backup(patterns, parsed->positional.first());
+        console.endProgressLine();
+        if (!ok && engine.ErrorCode() == TBackupFile::errNone)
+            console.say(QStringLiteral("backup stopped"));
+        return ok ? 0 : 1;
+    }
+
+    // Continuation volumes must lie beside the archive; nobody is there to insert a disk.
+    void takeVolumesFromBeside(TBackupFile& engine, const QString& archive, Console& console)
+    {
+        engine.OnNeedDisk = [archive, &console](TBackupFile&, int volume, bool& continueRun) {
+            const QString name = TBackupFile::volumeName(archive, volume);
+            if (!QFileInfo(name).isFile()) {
+                console.say(QStringLiteral("missing volume %1").arg(name));
+                continueRun = false;
+            }
+        };
+    }
+
+    int restore(const QStringList& args, QTextStream& err, bool showProgress)
+    {
+        QString problem;
+        const auto parsed = parse(args, { QStringLiteral("--mode") }, { QStringLiteral("--full-path") }, problem);
+        if (!parsed)
+            return usageError(err, problem);
+        if (parsed->positional.isEmpty() || parsed->positional.size() > 2)
+            return usageError(err, QStringLiteral("restore needs an archive and at most one target folder"));
+        static const QMap<QString, TBackupFile::TRestoreMode> modes = {
+            { QStringLiteral("all"), TBackupFile::rmAll },
+            { QStringLiteral("no-overwrite"), TBackupFile::rmNoOverwrite },
+            { QStringLiteral("newer"), TBackupFile::rmNewer },
+            { QStringLiteral("existing"), TBackupFile::rmExisting },
+            { QStringLiteral("existing-newer"), TBackupFile::rmExistingNewer },
+        };
+        const QString mode = parsed->values.value(QStringLiteral("--mode"), QStringLiteral("all"));
+        if (!modes.contains(mode))
+            return usageError(err, QStringLiteral("unknown mode %1").arg(mode));
+
+        const QString archive = parsed->positional.first();
+        TBackupFile engine;
+        engine.setRestoreMode(modes.value(mode));
+        engine.setRestoreFullPath(parsed->flags.contains(QStringLiteral("--full-path")));
+        Console console(engine, err, showProgress);
+        takeVolumesFromBeside(engine, archive, console);
+        if (!QFileInfo(archive).isFile()) {
+            console.say(QStringLiteral("archive not found: %1").arg(archive));
+            return 1;
+        }
+        const bool ok = engine.Restore(archive, parsed->positional.value(1));
+        console.endProgressLine();
+        return ok ? 0 : 1;
+    }
+
+    int list(const QStringList& args, QTextStream& out, QTextStream& err)
+    {
+        QString problem;
+        const auto parsed = parse(args, {}, {}, problem);
+        if (!parsed)
+            return usageError(err, problem);
+        if (parsed->positional.size() != 1)
+            return usageError(err, QStringLiteral("list needs exactly one archive"));
+        const QString archive = parsed->positional.first();
+        TBackupFile engine;
+        Console console(engine, err, false);
+        takeVolumesFromBeside(engine, archive, console);
+        if (!QFileInfo(archive).isFile()) {
+            console.say(QStringLiteral("archive not found: %1").arg(archive));
+            return 1;
+        }
+        TBackupHeader header;
+        QList<TBackupEntry> entries;
+        const bool ok = engine.List(archive, &header, &entries);
+        out << "title: " << header.title << "\n"
+            << "files: " << header.fileCount << "\n"
+            << "bytes: " << header.totalBytes << "\n";
+        for (const TBackupEntry& entry : std::as_const(entries)) {
+            const QDateTime when = dosdate::unpack(entry.date);
+            out << (when.isValid() ? when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                   : QStringLiteral("(no valid date)    "))
+                << "  " << QString::number(entry.size).rightJustified(12) << "  " << entry.name << "\n";
+        }
+        out.flush();
+        return ok ? 0 : 1;
+    }
+
+}
+
+QString usage()
+{
+    return QStringLiteral(
+        "usage: kelvora-backup backup ARCHIVE PATTERN... [--level fastest|none|default|max] [--max-size BYTES]\n"
+        "                             [--title TEXT] [--no-file-list]\n"
+        "       kelvora-backup restore ARCHIVE [TARGET] [--mode all|no-overwrite|newer|existing|existing-newer]\n"
+        "                              [--full-path]\n"
+        "       kelvora-backup list ARCHIVE\n"
+        "PATTERN is a folder and a mask, e.g. '/data/*.*'; add ' /s' to include subfolders: '/data/*.* /s'.\n");
+}
+
+int run(const QStringList& args, QTextStream& out, QTextStream& err, bool showProgress)
+{
+    if (args.isEmpty())
+        return usageError(err, QStringLiteral("no command"));
+    const QString command = args.first();
+    const QStringList rest = args.mid(1);
+    if (command == u"backup")
+        return backup(rest, err, showProgress);
+    if (command == u"restore")
+        return restore(rest, err, showProgress);
+    if (command == u"list")
+        return list(rest, out, err);
+    if (command == u"--help" || command == u"-h" || command == u"help") {
+        out << usage();
+        out.flush();
+        return 0;
+    }
+    return usageError(err, QStringLiteral("unknown command %1").arg(command));
+}
+
+} // namespace backupcli

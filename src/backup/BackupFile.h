@@ -1,0 +1,179 @@
+#pragma once
+
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+class QIODevice;
+
+// One file as an archive holds it; what TBackupFile::List reports.
+struct TBackupEntry {
+    QString name; // as stored: lower-case full path, or "FILE:LIST"
+    quint32 date = 0; // packed DOS date and time
+    qint64 size = 0; // bytes after decoding
+    int volume = 1; // volume the entry starts in
+};
+
+struct TBackupHeader {
+    QString title;
+    qint32 totalBytes = 0;
+    qint32 fileCount = 0;
+};
+
+// Packs files into a backup archive and unpacks them again.
+//
+// Archive layout (all integers 32-bit signed little-endian, texts in code page 1252 without
+// terminator):
+//   header   title length, title, total bytes, file count
+//   entry    name length (> 0), name, packed DOS date, "EC2\0", blocks, 0
+//   end      0 in place of a name length
+// A block is a length L and its data: L > 0 is one complete zlib stream inflating to at most
+// 16384 bytes, L < 0 is -L raw bytes. Every block but a file's last covers exactly 16384 bytes.
+// A split archive ends each volume but the last with the pseudo entry "NEXT:DISKnnn"; the next
+// volume (archive name with extension ".nnn") starts with "EC2\0" and the rest of the interrupted
+// file.
+//
+// Both runs happen on the calling thread. After every block the engine calls OnProcessEvents (by
+// default QCoreApplication::processEvents when there is an application object) and OnProgress, so
+// a window stays responsive and can cancel.
+class TBackupFile {
+public:
+    enum TBackupMode { bmAll, bmIncremental };
+    enum TCompressionLevel { clFastest, clNone, clDefault, clMax };
+    enum TRestoreMode { rmAll, rmNoOverwrite, rmNewer, rmExisting, rmExistingNewer };
+
+    enum ErrorCode {
+        errNone = 0,
+        errCannotReadFile = 1,
+        errOverwritingFailed = 2, // kept for the numbering; never raised
+        errCannotReadArchive = 3,
+        errCannotWriteArchive = 4,
+        errInvalidArchive = 5,
+        errCompression = 6,
+        errTempFile = 7,
+    };
+
+    static constexpr int blockSize = 16384;
+    // A volume is closed when it has grown to MaxSize minus this before the next block.
+    static constexpr int volumeReserve = blockSize + 100;
+    // Archive name that means "the attached stream" instead of a file.
+    static inline const QString streamName = QStringLiteral(":STREAM");
+
+    TBackupFile();
+    ~TBackupFile();
+    TBackupFile(const TBackupFile&) = delete;
+    TBackupFile& operator=(const TBackupFile&) = delete;
+
+    // Settings.
+    QString Version() const { return QStringLiteral("5.10"); }
+    void setVersion(const QString&) { } // read-only: writing it has no effect
+    QString BackupTitle() const { return m_backupTitle; }
+    void setBackupTitle(const QString& title) { m_backupTitle = title; }
+    TBackupMode BackupMode() const { return m_backupMode; }
+    void setBackupMode(TBackupMode mode); // bmIncremental also sets SetArchiveFlag
+    TCompressionLevel CompressionLevel() const { return m_compressionLevel; }
+    void setCompressionLevel(TCompressionLevel level) { m_compressionLevel = level; }
+    TRestoreMode RestoreMode() const { return m_restoreMode; }
+    void setRestoreMode(TRestoreMode mode) { m_restoreMode = mode; }
+    qint32 MaxSize() const { return m_maxSize; } // 0: one volume
+    void setMaxSize(qint32 bytes) { m_maxSize = bytes; }
+    bool SetArchiveFlag() const { return m_setArchiveFlag; }
+    void setSetArchiveFlag(bool clearAfterStoring) { m_setArchiveFlag = clearAfterStoring; }
+    bool RestoreFullPath() const { return m_restoreFullPath; }
+    void setRestoreFullPath(bool fullPath) { m_restoreFullPath = fullPath; }
+    bool SaveFileID() const { return m_saveFileID; }
+    void setSaveFileID(bool save) { m_saveFileID = save; }
+
+    // The device used for the archive name ":STREAM". The engine neither opens nor closes it, and
+    // never splits a stream into volumes.
+    void setStream(QIODevice* stream) { m_stream = stream; }
+    QIODevice* stream() const { return m_stream; }
+
+    // Events; each gets the engine as sender.
+    // percent 0..100; clearing continueRun stops after the current block.
+    std::function<void(TBackupFile& sender, const QString& fileName, int percent, bool& continueRun)> OnProgress;
+    // Before switching to volume `volume` (2, 3, ...). Without a handler the prompt service asks
+    // "Please insert disk N and click OK to continue.".
+    std::function<void(TBackupFile& sender, int volume, bool& continueRun)> OnNeedDisk;
+    // Before each file of a restore (not the file list): may change the target or the decision.
+    std::function<void(TBackupFile& sender, QString& targetName, quint32 archivedDate, bool& restore)> OnRestoreFile;
+    // After a file was written, before its date is set and it is closed.
+    std::function<void(TBackupFile& sender, QString& targetName, QFile& file)> OnFileRestored;
+    // Once at the end of a run that recorded an error. Without a handler the prompt service shows
+    // the text in an error box.
+    std::function<void(TBackupFile& sender, int code, const QString& text)> OnError;
+    // After every block, before OnProgress: let the owner's window handle pending events.
+    std::function<void(TBackupFile& sender)> OnProcessEvents;
+
+    // Stores every file the patterns name ("folder/*.*", "folder/*.db /s" with subfolders).
+    // True only when the archive was completed.
+    bool Backup(const QStringList& filePatterns, const QString& archive);
+    // Unpacks the archive into targetFolder (or to the stored paths when it is empty). False at
+    // once, with no message, when the archive does not exist; otherwise true only when the whole
+    // archive was read without error or cancellation.
+    bool Restore(const QString& archive, const QString& targetFolder);
+    // Reads the whole archive, decoding every block, without writing anything: the entries with
+    // their decoded sizes. Same results and errors as Restore.
+    bool List(const QString& archive, TBackupHeader* header, QList<TBackupEntry>* entries);
+
+    // State of the current or last run.
+    bool Busy() const { return m_busy; }
+    int ErrorCode() const { return m_errorCode; }
+    QString ErrorText() const { return errorText(m_errorCode); }
+    qint64 TotalBytes() const { return m_totalBytes; }
+    qint64 ProcessedBytes() const { return m_processedBytes; }
+    int FileCount() const { return m_fileCount; }
+    int FilesDone() const { return m_filesDone; }
+    QString CurrentFile() const { return m_currentFile; }
+    int CurrentVolume() const { return m_volume; }
+
+    static QString errorText(int code);
+    // x.bck, 2 -> x.002
+    static QString volumeName(const QString& archive, int volume);
+    // Where a stored name is restored to. Empty when the name would leave the target folder, has
+    // a drive or root part inside it, or (without a target folder) is not a plain absolute path.
+    static QString restoreTarget(const QString& storedName, const QString& targetFolder, bool fullPath);
+    // The files one pattern names, in the order Backup stores them.
+    static QStringList listFiles(const QString& filePattern, bool incrementalOnly = false);
+
+private:
+    class Reader;
+    class Writer;
+    friend class Reader;
+    friend class Writer;
+
+    enum class ReadPurpose { Restore, List };
+    bool read(const QString& archive, const QString& targetFolder, ReadPurpose purpose, TBackupHeader* header,
+        QList<TBackupEntry>* entries);
+    void fail(int code);
+    void progress(const QString& fileName, int percent);
+    int percentDone() const;
+    void processEvents();
+    bool askDisk(int volume);
+    void finishRun(bool reportProgress);
+
+    QString m_backupTitle;
+    TBackupMode m_backupMode = bmAll;
+    TCompressionLevel m_compressionLevel = clDefault;
+    TRestoreMode m_restoreMode = rmAll;
+    qint32 m_maxSize = 0;
+    bool m_setArchiveFlag = false;
+    bool m_restoreFullPath = false;
+    bool m_saveFileID = true;
+    QIODevice* m_stream = nullptr;
+
+    bool m_busy = false;
+    bool m_continue = false;
+    int m_errorCode = errNone;
+    qint64 m_totalBytes = 0;
+    qint64 m_processedBytes = 0;
+    int m_fileCount = 0;
+    int m_filesDone = 0;
+    QString m_currentFile;
+    int m_volume = 1;
+};

@@ -1,0 +1,557 @@
+#include "ArchiveBytes.h"
+#include "ScriptedPrompt.h"
+#include "backup/ArchiveFlag.h"
+#include "backup/BackupFile.h"
+#include "backup/DosDate.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using ErrorList = QList<QPair<int, QString>>;
+
+const QDateTime fixedDate(QDate(2024, 3, 15), QTime(10, 30, 44));
+
+QByteArray randomBytes(qsizetype size, quint32 seed)
+{
+    QRandomGenerator generator(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (auto& b : bytes)
+        b = char(generator.bounded(256));
+    return bytes;
+}
+
+QByteArray compressible(qsizetype size)
+{
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < size; ++i)
+        bytes += "CLIENTE " + QByteArray::number(i) + ";RUA DAS FLORES;SAO PAULO\n";
+    return bytes.left(size);
+}
+
+void writeFile(const QString& path, const QByteArray& data, const QDateTime& when = fixedDate)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(data), data.size());
+    file.flush();
+    QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QString stored(const QString& path) { return QDir::toNativeSeparators(path).toLower(); }
+
+// An engine whose events are recorded rather than shown.
+struct Recorder {
+    explicit Recorder(TBackupFile& engine)
+    {
+        engine.OnError = [this](TBackupFile&, int code, const QString& text) { errors.append({ code, text }); };
+        engine.OnProgress = [this](TBackupFile&, const QString& name, int percent, bool& continueRun) {
+            progress.append({ name, percent });
+            if (cancelAtReport >= 0 && progress.size() > cancelAtReport)
+                continueRun = false;
+        };
+        engine.OnNeedDisk = [this](TBackupFile&, int volume, bool&) { disks.append(volume); };
+    }
+    QList<QPair<int, QString>> errors;
+    QList<QPair<QString, int>> progress;
+    QList<int> disks;
+    qsizetype cancelAtReport = -1;
+};
+
+}
+
+class TestBackupFile : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void emptyFileIsTagAndEndOnly();
+    void blockKinds_data();
+    void blockKinds();
+    void fileListComesFirstAndIsNeverRestored();
+    void threeVolumesWithMarkersAndDiskPrompts();
+    void refusingTheNextDiskStopsTheBackup();
+    void restoreModes_data();
+    void restoreModes();
+    void noOverwriteSkipsTheBlocksOfAnExistingFile();
+    void namesAreStoredAndRestoredInLowerCase();
+    void progressAndZeroTotal();
+    void cancelThroughProgress_data();
+    void cancelThroughProgress();
+    void backupErrors_data();
+    void backupErrors();
+    void restoreIntoADirectoryOfTheSameNameIsError1();
+    void errorWithoutHandlerGoesToThePrompt();
+    void missingArchiveFailsSilently();
+    void incrementalTakesOnlyChangedFiles_data();
+    void incrementalTakesOnlyChangedFiles();
+    void attachedStream();
+    void filePatterns_data();
+    void filePatterns();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_source;
+    QString m_archive;
+    QString m_target;
+};
+
+void TestBackupFile::init()
+{
+    QVERIFY(m_dir.isValid());
+    // A fresh layout per test: source/, target/ and the archive beside them.
+    const QString base = m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) + u'-'
+        + QString::fromLatin1(QTest::currentDataTag() ? QTest::currentDataTag() : "").replace(u' ', u'_'));
+    QDir(base).removeRecursively();
+    m_source = base + QStringLiteral("/source");
+    m_target = base + QStringLiteral("/target");
+    m_archive = base + QStringLiteral("/x.bck");
+    QVERIFY(QDir().mkpath(m_source));
+}
+
+void TestBackupFile::emptyFileIsTagAndEndOnly()
+{
+    writeFile(m_source + "/empty.db", {});
+    TBackupFile engine;
+    engine.setSaveFileID(false);
+    engine.setBackupTitle("Back-up");
+    QVERIFY(engine.Backup({ m_source + "/*.*" }, m_archive));
+
+    const QByteArray name = stored(m_source + "/empty.db").toLatin1();
+    ArchiveBuilder expected;
+    expected.header("Back-up", 0, 1).entry(name, dosdate::pack(fixedDate)).endOfData().endOfArchive();
+    QCOMPARE(readAll(m_archive), expected.data());
+
+    QVERIFY(engine.Restore(m_archive, m_target));
+    const QFileInfo restored(m_target + "/empty.db");
+    QVERIFY(restored.exists());
+    QCOMPARE(restored.size(), 0);
+    QCOMPARE(restored.lastModified(), fixedDate);
+}
+
+void TestBackupFile::blockKinds_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("expected"); // R<n>: raw block of n bytes; Z: zlib stream
+
+    QTest::newRow("random block is raw") << randomBytes(16384, 1) << int(TBackupFile::clFastest) << "R16384";
+    QTest::newRow("zero block is a short stream") << QByteArray(16384, '\0') << int(TBackupFile::clFastest) << "Z";
+    QTest::newRow("clNone: full block raw, short last block a stream")
+        << compressible(16384 + 700) << int(TBackupFile::clNone) << "R16384 Z";
+    QTest::newRow("random with one byte over") << randomBytes(16385, 2) << int(TBackupFile::clMax) << "R16384 Z";
+    QTest::newRow("compressible blocks") << compressible(3 * 16384) << int(TBackupFile::clDefault) << "Z Z Z";
+}
+
+void TestBackupFile::blockKinds()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, level);
+    QFETCH(QString, expected);
+    writeFile(m_source + "/data.db", content);
+    TBackupFile engine;
+    engine.setSaveFileID(false);
+    engine.setCompressionLevel(TBackupFile::TCompressionLevel(level));
+    QVERIFY(engine.Backup({ m_source + "/*.*" }, m_archive));
+
+    const ParsedVolume archive = ParsedVolume::parse(readAll(m_archive), true);
+    QVERIFY(archive.ok);
+    QCOMPARE(archive.entries.size(), 1);
+    QStringList kinds;
+    for (const qint32 length : archive.entries[0].blocks) {
+        QVERIFY(length != 0);
+        QVERIFY(length <= 16384);
+        kinds.append(length < 0 ? QStringLiteral("R%1").arg(-length) : QStringLiteral("Z"));
+    }
+    QCOMPARE(kinds.join(u' '), expected);
+    QCOMPARE(archive.entries[0].data, content);
+    if (expected == "Z") // sixteen kilobytes of zeros shrink to a few dozen bytes
+        QVERIFY(archive.entries[0].blocks[0] < 100);
+
+    QVERIFY(engine.Restore(m_archive, m_target));
+    QCOMPARE(readAll(m_target + "/data.db"), content);
+}
+
+void TestBackupFile::fileListComesFirstAndIsNeverRestored()
+{
+    const QDateTime other(QDate(2023, 12, 31), QTime(23, 59, 58));
+    writeFile(m_source + "/a.db", compressible(40000));
+    writeFile(m_source + "/b.px", randomBytes(100, 3), other);
+    TBackupFile engine;
+    QVERIFY(engine.SaveFileID());
+    QVERIFY(engine.Backup({ m_source + "/*.*" }, m_archive));
+
+    const QByteArray expectedList = stored(m_source + "/a.db").toLatin1() + '\t'
+        + QByteArray::number(dosdate::pack(fixedDate)) + "=40000\r\n" + stored(m_source + "/b.px").toLatin1() + '\t'
+        + QByteArray::number(dosdate::pack(other)) + "=100\r\n";
+    const ParsedVolume archive = ParsedVolume::parse(readAll(m_archive), true);
+    QVERIFY(archive.ok);
+    QCOMPARE(archive.count, 2);
+    QCOMPARE(archive.total, 40000 + 100 + expectedList.size());
+    QCOMPARE(archive.entries.size(), 3);
+    QCOMPARE(archive.entries[0].name, QByteArray("FILE:LIST"));
+    QCOMPARE(archive.entries[0].data, expectedList);
+
+    QVERIFY(engine.Restore(m_archive, m_target));
+    QCOMPARE(QDir(m_target).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({ "a.db", "b.px" }));
+    QCOMPARE(engine.FilesDone(), 2);
+}
+
+void TestBackupFile::threeVolumesWithMarkersAndDiskPrompts()
+{
+    const QByteArray content = randomBytes(3 * 1024 * 1024, 4);
+    writeFile(m_source + "/big.db", content);
+    TBackupFile engine;
+    engine.setMaxSize(1400000);
+    engine.setSaveFileID(false);
+    // The disk prompt goes through the prompt service when nobody handles it.
+    ScriptedPrompt prompt;
+    prompt.yes().yes();
+    QVERIFY(engine.Backup({ m_source + "/*.*" }, m_archive));
+    QVERIFY(prompt.queueEmpty());
+    QCOMPARE(prompt.shown.size(), 2);
+    QCOMPARE(prompt.shown[0].text, "Please insert disk 2 and click OK to continue.");
+    QCOMPARE(prompt.shown[1].text, "Please insert disk 3 and click OK to continue.");
+
+    const QString base = m_archive.chopped(4);
+    QVERIFY(!QFile::exists(base + ".004"));
+    const ParsedVolume first = ParsedVolume::parse(readAll(m_archive), true);
+    const ParsedVolume second = ParsedVolume::parse(readAll(base + ".002"), false);
+    const ParsedVolume third = ParsedVolume::parse(readAll(base + ".003"), false);
+    QVERIFY(first.ok && second.ok && third.ok);
+    QCOMPARE(first.ending, QByteArray("NEXT:DISK002"));
+    QCOMPARE(second.ending, QByteArray("NEXT:DISK003"));
+    QCOMPARE(third.ending, QByteArray("END"));
+    for (const QString& volume : { m_archive, base + ".002", base + ".003" })
+        QVERIFY2(QFileInfo(volume).size() <= 1400000, qPrintable(volume));
+    QCOMPARE(first.entries[0].data + second.entries[0].data + third.entries[0].data, content);
+
+    Recorder recorder(engine);
+    QVERIFY(engine.Restore(m_archive, m_target));
+    QCOMPARE(recorder.disks, QList<int>({ 2, 3 }));
+    QCOMPARE(readAll(m_target + "/big.db"), content);
+    QVERIFY(recorder.errors.isEmpty());
+}
+
+void TestBackupFile::refusingTheNextDiskStopsTheBackup()
+{
+    writeFile(m_source + "/big.db", randomBytes(2 * 1024 * 1024, 5));
+    TBackupFile engine;
+    engine.setMaxSize(1400000);
+    Recorder recorder(engine);
+    engine.OnNeedDisk = [](TBackupFile&, int, bool& continueRun) { continueRun = false; };
+    QVERIFY(!engine.Backup({ m_source + "/*.*" }, m_archive));
+    QCOMPARE(ParsedVolume::parse(readAll(m_archive), true).ending, QByteArray("NEXT:DISK002"));
+    QVERIFY(!QFile::exists(m_archive.chopped(4) + ".002"));
+    QVERIFY(recorder.errors.isEmpty());
+}
+
+void TestBackupFile::restoreModes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("targetAgeDays"); // -1: no target; else days the target is older (negative: newer)
+    QTest::addColumn<bool>("restored");
+    const int missing = 9999;
+    QTest::newRow("all, missing") << int(TBackupFile::rmAll) << missing << true;
+    QTest::newRow("all, newer target") << int(TBackupFile::rmAll) << -1 << true;
+    QTest::newRow("no overwrite, missing") << int(TBackupFile::rmNoOverwrite) << missing << true;
+    QTest::newRow("no overwrite, older target") << int(TBackupFile::rmNoOverwrite) << 1 << false;
+    QTest::newRow("newer, missing") << int(TBackupFile::rmNewer) << missing << true;
+    QTest::newRow("newer, older target") << int(TBackupFile::rmNewer) << 1 << true;
+    QTest::newRow("newer, same date") << int(TBackupFile::rmNewer) << 0 << false;
+    QTest::newRow("newer, newer target") << int(TBackupFile::rmNewer) << -1 << false;
+    QTest::newRow("existing, missing") << int(TBackupFile::rmExisting) << missing << false;
+    QTest::newRow("existing, newer target") << int(TBackupFile::rmExisting) << -1 << true;
+    QTest::newRow("existing newer, missing") << int(TBackupFile::rmExistingNewer) << missing << false;
+    QTest::newRow("existing newer, older target") << int(TBackupFile::rmExistingNewer) << 1 << true;
+    QTest::newRow("existing newer, same date") << int(TBackupFile::rmExistingNewer) << 0 << false;
+    QTest::newRow("existing newer, newer target") << int(TBackupFile::rmExistingNewer) << -1 << false;
+}
+
+void TestBackupFile::restoreModes()
+{
+    QFETCH(int, mode);
+    QFETCH(int, targetAgeDays);
+    QFETCH(bool, restored);
+    const QByteArray content = compressible(20000);
+    writeFile(m_source + "/t.db", content);
+    TBackupFile engine;
+    QVERIFY(engine.Backup({ m_source + "/*.*" }, m_archive));
+
+    const QString target = m_target + "/t.db";
+    const bool exists = targetAgeDays != 9999;
+    if (exists)
+        writeFile(target, "old", fixedDate.addDays(-targetAgeDays));
+    engine.setRestoreMode(TBackupFile::TRestoreMode(mode));
+    Recorder recorder(engine);
+    QVERIFY(engine.Restore(m_archive, m_target));
+    QCOMPARE(readAll(target), restored ? content : exists ? QByteArray("old") : QByteArray("<missing>"));
+    if (restored)
+        QCOMPARE(QFileInfo(target).lastModified(), fixedDate);
+    QCOMPARE(engine.FilesDone(), restored ? 1 : 0);
+}
+
+void TestBackupFile::noOverwriteSkipsTheBlocksOfAnExistingFile()
+{
+    const QByteArray second = randomBytes(20000, 6);
+    writeFile(m_source + "/a.db", compressible(100000));
+    writeFile(m_source + "/b.db", second);
+    TBackupFile engine;
+    QVERIFY(engine.Backup({ m_source + "/*.*" }, m_archive));
+    writeFile(m_target + "/a.db", "mine");
+
+    engine.setRestoreMode(TBackupFile::rmNoOverwrite);
+    QStringList asked;
+    engine.OnRestoreFile = [&](TBackupFile&, QString& name, quint32 date, bool& restore) {
+        asked.append(QFileInfo(name).fileName() + (restore ? "+" : "-"));
+        QCOMPARE(date, dosdate::pack(fixedDate));
+    };
+    QVERIFY(engine.Restore(m_archive, m_target));
+    QCOMPARE(asked, QStringList({ "a.db-", "b.db+" }));
+    QCOMPARE(readAll(m_target + "/a.db"), QByteArray("mine"));
+    QCOMPARE(readAll(m_target + "/b.db"), second);
+}
+
+void TestBackupFile::namesAreStoredAndRestoredInLowerCase()
+{
+    writeFile(m_source + "/Clientes.DB", "x");
+    TBackupFile engine;
+    engine.setSaveFileID(false);
+    QVERIFY(engine.Backup({ m_source + "/*.*" }, m_archive));
+    const ParsedVolume archive = ParsedVolume::parse(readAll(m_archive), true);
+    QCOMPARE(archive.entries.value(0).name, stored(m_source + "/Clientes.DB").toLatin1());
+    QVERIFY(archive.entries.value(0).name.endsWith("/clientes.db"));
+    QVERIFY(engine.Restore(m_archive, m_target));
+    QCOMPARE(QDir(m_target).entryList(QDir::Files), QStringList({ "clientes.db" }));
+}
+
+void TestBackupFile::progressAndZeroTotal()
+{
+    writeFile(m_source + "/a.db", compressible(3 * 16384));
+    TBackupFile engine;
+    engine.setSaveFileID(false);
+    Recorder recorder(engine);
+    QVERIFY(engine.Backup({ m_source + "/*.*" }, m_archive));
+    const QString a = m_source + "/a.db";
+    using Report = QPair<QString, int>;
+    QCOMPARE(recorder.progress, QList<Report>({ { "", 0 }, { a, 33 }, { a, 67 }, { a, 100 }, { a, 100 } }));
+
+    recorder.progress.clear();
+    QVERIFY(engine.Restore(m_archive, m_target));
+    const QString t = m_target + "/a.db";
+    QCOMPARE(recorder.progress, QList<Report>({ { t, 33 }, { t, 67 }, { t, 100 }, { t, 100 } }));
+
+    // Nothing but empty files: a total of 0 reports 0 and finishes normally.
+    QDir(m_source).removeRecursively();
+    writeFile(m_source + "/empty.db", {});
+    recorder.progress.clear();
+    QVERIFY(engine.Backup({ m_source + "/*.*" }, m_archive));
+    QCOMPARE(recorder.progress.first().second, 0);
+    QCOMPARE(recorder.progress.last().second, 100);
+    QVERIFY(engine.Restore(m_archive, m_target));
+    QVERIFY(recorder.errors.isEmpty());
+}
+
+void TestBackupFile::cancelThroughProgress_data()
+{
+    QTest::addColumn<bool>("duringRestore");
+    QTest::newRow("backup") << false;
+    QTest::newRow("restore") << true;
+}
+
+void TestBackupFile::cancelThroughProgress()
+{
+    QFETCH(bool, duringRestore);
+    const QByteArray content = compressible(5 * 16384);
+    writeFile(m_source + "/a.db", content);
+    TBackupFile engine;
+    engine.setSaveFileID(false);
+    Recorder recorder(engine);
+    if (duringRestore)
+        QVERIFY(engine.Backup({ m_source + "/*.*" }, m_archive));
+    recorder.progress.clear();
+    recorder.cancelAtReport = duringRestore ? 0 : 1; // the first block (after the backup's opening 0)
+
+    if (duringRestore) {
+        QVERIFY(!engine.Restore(m_archive, m_target));
+        QCOMPARE(QFileInfo(m_target + "/a.db").size(), 16384);
+    } else {
+        QVERIFY(!engine.Backup({ m_source + "/*.*" }, m_archive));
+        // One block stored, then no end of data and no end marker.
+        const ParsedVolume archive = ParsedVolume::parse(readAll(m_archive), true);
+        QVERIFY(!archive.ok);
+        QVERIFY(archive.ending.isEmpty());
+    }
+    QCOMPARE(recorder.progress.last().second, 100);
+    QVERIFY(recorder.errors.isEmpty());
+    QCOMPARE(engine.ErrorCode(), 0);
+}
+
+void TestBackupFile::backupErrors_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<int>("code");
+    QTest::newRow("archive folder missing") << "archive" << 4;
+    QTest::newRow("source unreadable") << "source" << 1;
+    QTest::newRow("no temporary folder for the list") << "temp" << 7;
+}
+
+void TestBackupFile::backupErrors()
+{
+    QFETCH(QString, situation);
+    QFETCH(int, code);
+    writeFile(m_source + "/a.db", "data");
+    QStringList patterns { m_source + "/*.*" };
+    QString archive = m_archive;
+    const QByteArray tmp = qgetenv("TMPDIR");
+    if (situation == "archive")
+        archive = m_source + "/missing/x.bck";
+    if (situation == "source") {
+        // Opens fine, fails on the first read, even for root.
+        if (!QFileInfo(QStringLiteral("/proc/self/mem")).exists())
+            QSKIP("no /proc/self/mem here");
+        patterns = QStringList { QStringLiteral("/proc/self/mem") };
+    }
+    if (situation == "temp") {
+        writeFile(m_archive, "earlier archive");
+        qputenv("TMPDIR", QFile::encodeName(m_source + "/no-such-folder"));
+    }
+    TBackupFile engine;
+    Recorder recorder(engine);
+    const bool ok = engine.Backup(patterns, archive);
+    qputenv("TMPDIR", tmp);
+    QVERIFY(!ok);
+    QCOMPARE(recorder.errors, ErrorList({ { code, TBackupFile::errorText(code) } }));
+    if (situation == "temp")
+        QCOMPARE(readAll(m_archive), QByteArray("earlier archive"));
+    QVERIFY(!engine.Busy());
+}
+
+void TestBackupFile::restoreIntoADirectoryOfTheSameNameIsError1()
+{
+    writeFile(m_source + "/a.db", "data");
+    writeFile(m_source + "/b.db", "more");
+    TBackupFile engine;
+    QVERIFY(engine.Backup({ m_source + "/*.*" }, m_archive));
+    QVERIFY(QDir().mkpath(m_target + "/a.db"));
+    Recorder recorder(engine);
+    QVERIFY(!engine.Restore(m_archive, m_target));
+    QCOMPARE(recorder.errors, ErrorList({ { 1, "Cannot read file" } }));
+}
+
+void TestBackupFile::errorWithoutHandlerGoesToThePrompt()
+{
+    QVERIFY(QDir().mkpath(m_target));
+    writeFile(m_archive, "xy");
+    ScriptedPrompt prompt;
+    TBackupFile engine;
+    QVERIFY(!engine.Restore(m_archive, m_target));
+    QCOMPARE(prompt.shown.size(), 1);
+    QCOMPARE(prompt.shown[0].icon, PromptIcon::Error);
+    QCOMPARE(prompt.shown[0].text, "Cannot read archive");
+}
+
+void TestBackupFile::missingArchiveFailsSilently()
+{
+    ScriptedPrompt prompt;
+    TBackupFile engine;
+    bool anyEvent = false;
+    engine.OnProgress = [&](TBackupFile&, const QString&, int, bool&) { anyEvent = true; };
+    QVERIFY(!engine.Restore(m_archive, m_target));
+    QVERIFY(!anyEvent);
+    QVERIFY(prompt.shown.isEmpty());
+    QVERIFY(!QFileInfo::exists(m_target));
+}
+
+void TestBackupFile::incrementalTakesOnlyChangedFiles_data()
+{
+    QTest::addColumn<bool>("fallback");
+    QTest::newRow("extended attribute") << false;
+    QTest::newRow("fallback list") << true;
+}
+
+void TestBackupFile::incrementalTakesOnlyChangedFiles()
+{
+    QFETCH(bool, fallback);
+    archiveflag::setForceFallback(fallback);
+    archiveflag::setFallbackFile(m_target + "/marks.txt");
+    writeFile(m_source + "/a.db", "one");
+    writeFile(m_source + "/b.db", "two");
+    TBackupFile engine;
+    engine.setSaveFileID(false);
+    engine.setBackupMode(TBackupFile::bmIncremental);
+    QVERIFY(engine.SetArchiveFlag());
+
+    auto storedCount = [&] { return ParsedVolume::parse(readAll(m_archive), true).count; };
+    QVERIFY(engine.Backup({ m_source + "/*.*" }, m_archive));
+    QCOMPARE(storedCount(), 2);
+    QVERIFY(engine.Backup({ m_source + "/*.*" }, m_archive));
+    QCOMPARE(storedCount(), 0);
+    writeFile(m_source + "/b.db", "changed", fixedDate.addSecs(60));
+    QVERIFY(engine.Backup({ m_source + "/*.*" }, m_archive));
+    const ParsedVolume archive = ParsedVolume::parse(readAll(m_archive), true);
+    QCOMPARE(archive.count, 1);
+    QCOMPARE(archive.entries[0].data, QByteArray("changed"));
+    // A full backup still takes everything.
+    engine.setBackupMode(TBackupFile::bmAll);
+    QVERIFY(engine.Backup({ m_source + "/*.*" }, m_archive));
+    QCOMPARE(storedCount(), 2);
+    archiveflag::setForceFallback(false);
+    archiveflag::setFallbackFile({});
+}
+
+void TestBackupFile::attachedStream()
+{
+    const QByteArray content = compressible(50000);
+    writeFile(m_source + "/a.db", content);
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    TBackupFile engine;
+    engine.setStream(&buffer);
+    QVERIFY(engine.Backup({ m_source + "/*.*" }, TBackupFile::streamName));
+    QVERIFY(buffer.isOpen());
+    QVERIFY(ParsedVolume::parse(buffer.data(), true).ok);
+    buffer.seek(0);
+    QVERIFY(engine.Restore(TBackupFile::streamName, m_target));
+    QVERIFY(buffer.isOpen());
+    QCOMPARE(readAll(m_target + "/a.db"), content);
+}
+
+void TestBackupFile::filePatterns_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("every file, with or without extension")
+        << "/*.*" << QStringList { "/.hidden", "/NOEXT", "/a.DB", "/b.px" };
+    QTest::newRow("mask without regard to case") << "/*.db" << QStringList { "/a.DB" };
+    QTest::newRow("subfolders first") << "/*.db /S" << QStringList { "/src/deep/d.db", "/src/s.db", "/a.DB" };
+    QTest::newRow("a folder named src is not the switch") << "/src/*.*" << QStringList { "/src/s.db" };
+    QTest::newRow("question mark") << "/?.px" << QStringList { "/b.px" };
+}
+
+void TestBackupFile::filePatterns()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, expected);
+    for (const char* name : { "a.DB", "b.px", "NOEXT", ".hidden", "src/s.db", "src/deep/d.db" })
+        writeFile(m_source + u'/' + QLatin1String(name), "x");
+    QStringList files = TBackupFile::listFiles(m_source + pattern);
+    for (QString& file : files)
+        file = file.mid(m_source.size());
+    QCOMPARE(files, expected);
+}
+
+QTEST_GUILESS_MAIN(TestBackupFile)
+#include "tst_backupfile.moc"

@@ -1,0 +1,346 @@
+#include "ArchiveBytes.h"
+#include "backup/BackupFile.h"
+#include "backup/DosDate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Archives built here byte by byte with plain zlib calls, as another program writing the same layout would: what a
+// shop's archives from another program look like, and what ours must look like to it.
+
+namespace {
+
+using ErrorList = QList<QPair<int, QString>>;
+
+QByteArray pattern(qsizetype size)
+{
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < size; ++i)
+        bytes += "registro " + QByteArray::number(i * 7919 % 1000) + '|';
+    return bytes.left(size);
+}
+
+void writeBytes(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(data), data.size());
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+const quint32 listDate = dosdate::pack(QDateTime(QDate(2019, 6, 3), QTime(18, 0, 0)));
+const quint32 clientesDate = dosdate::pack(QDateTime(QDate(2019, 6, 3), QTime(17, 42, 10)));
+const quint32 configDate = dosdate::pack(QDateTime(QDate(2018, 1, 31), QTime(8, 5, 2)));
+
+}
+
+class TestBackupFormat : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void restoresAnArchiveBuiltFromTheLayout();
+    void writerOutputMatchesTheLayout_data();
+    void writerOutputMatchesTheLayout();
+    void dosDates_data();
+    void dosDates();
+    void restoreTargets_data();
+    void restoreTargets();
+    void damagedArchives_data();
+    void damagedArchives();
+    void withoutTargetFolderOnlyAbsolutePaths();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_base;
+};
+
+void TestBackupFormat::init()
+{
+    m_base = m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) + u'-'
+        + QString::fromLatin1(QTest::currentDataTag() ? QTest::currentDataTag() : "").replace(u' ', u'_'));
+    QDir(m_base).removeRecursively();
+    QVERIFY(QDir().mkpath(m_base));
+}
+
+void TestBackupFormat::restoresAnArchiveBuiltFromTheLayout()
+{
+    const QByteArray part1 = pattern(16384);
+    const QByteArray part2 = "0123456789";
+    const QByteArray list = "c:\\dados\\clientes.db\t" + QByteArray::number(clientesDate) + "=16394\r\n"
+        + "c:\\dados\\configura\xe7\xe3o.db\t" + QByteArray::number(configDate) + "=3\r\n";
+    // Two volumes, the second file split across them.
+    ArchiveBuilder first;
+    first.header("Back-up", qint32(16394 + 3 + list.size()), 2)
+        .entry("FILE:LIST", listDate)
+        .zblock(list, 1)
+        .endOfData()
+        .entry("c:\\dados\\clientes.db", clientesDate)
+        .zblock(part1, 6)
+        .endOfData()
+        .nextDisk(2);
+    ArchiveBuilder second;
+    second.tag()
+        .rawBlock(part2)
+        .endOfData()
+        .entry("c:\\dados\\configura\xe7\xe3o.db", configDate)
+        .zblock("abc", 9)
+        .endOfData()
+        .endOfArchive();
+    const QString archive = m_base + "/arq.bck";
+    writeBytes(archive, first.data());
+    writeBytes(m_base + "/arq.002", second.data());
+
+    TBackupFile engine;
+    QList<int> disks;
+    QList<int> errors;
+    engine.OnNeedDisk = [&](TBackupFile&, int volume, bool&) { disks.append(volume); };
+    engine.OnError = [&](TBackupFile&, int code, const QString&) { errors.append(code); };
+    const QString target = m_base + "/dados";
+    QVERIFY(engine.Restore(archive, target));
+    QCOMPARE(disks, QList<int>({ 2 }));
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(QDir(target).entryList(QDir::Files, QDir::Name), QStringList({ "clientes.db", u"configuração.db"_qs }));
+    QCOMPARE(readAll(target + "/clientes.db"), part1 + part2);
+    QCOMPARE(readAll(target + u"/configuração.db"_qs), QByteArray("abc"));
+    QCOMPARE(QFileInfo(target + "/clientes.db").lastModified(), dosdate::unpack(clientesDate));
+    QCOMPARE(QFileInfo(target + u"/configuração.db"_qs).lastModified(), dosdate::unpack(configDate));
+
+    engine.setRestoreFullPath(true);
+    QVERIFY(engine.Restore(archive, m_base + "/full"));
+    QCOMPARE(readAll(m_base + "/full/dados/clientes.db"), part1 + part2);
+
+    TBackupHeader header;
+    QList<TBackupEntry> entries;
+    QVERIFY(engine.List(archive, &header, &entries));
+    QCOMPARE(header.title, "Back-up");
+    QCOMPARE(header.fileCount, 2);
+    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries[1].name, "c:\\dados\\clientes.db");
+    QCOMPARE(entries[1].size, 16394);
+    QCOMPARE(entries[2].name, u"c:\\dados\\configuração.db"_qs);
+    QCOMPARE(entries[2].volume, 2);
+}
+
+void TestBackupFormat::writerOutputMatchesTheLayout_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("zlibLevel");
+    QTest::newRow("fastest") << int(TBackupFile::clFastest) << 1;
+    QTest::newRow("none") << int(TBackupFile::clNone) << 0;
+    QTest::newRow("default") << int(TBackupFile::clDefault) << -1;
+    QTest::newRow("max") << int(TBackupFile::clMax) << 9;
+}
+
+void TestBackupFormat::writerOutputMatchesTheLayout()
+{
+    QFETCH(int, level);
+    QFETCH(int, zlibLevel);
+    QRandomGenerator random(7);
+    QByteArray noise(16384, Qt::Uninitialized);
+    for (auto& b : noise)
+        b = char(random.bounded(256));
+    const QByteArray content = pattern(16384) + noise + pattern(500);
+    const QString source = m_base + "/Loja/Produtos.DB";
+    writeBytes(source, content);
+    const QDateTime when(QDate(2024, 2, 29), QTime(23, 59, 59));
+    {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+
+    TBackupFile engine;
+    engine.setBackupTitle("Back-up");
+    engine.setSaveFileID(false);
+    engine.setCompressionLevel(TBackupFile::TCompressionLevel(level));
+    QVERIFY(engine.Backup({ m_base + "/Loja/*.*" }, m_base + "/out.bck"));
+
+    // Blocks that do not fit into 16384 bytes as a stream are kept raw.
+    auto block = [&](ArchiveBuilder& b, const QByteArray& data) {
+        const QByteArray packed = ArchiveBuilder::zlibStream(data, zlibLevel);
+        if (packed.size() <= 16384)
+            b.zblock(data, zlibLevel);
+        else
+            b.rawBlock(data);
+    };
+    ArchiveBuilder expected;
+    expected.header("Back-up", qint32(content.size()), 1)
+        .entry(QDir::toNativeSeparators(source).toLower().toLatin1(), dosdate::pack(when));
+    block(expected, content.left(16384));
+    block(expected, content.mid(16384, 16384));
+    block(expected, content.mid(32768));
+    expected.endOfData().endOfArchive();
+    QCOMPARE(readAll(m_base + "/out.bck"), expected.data());
+}
+
+void TestBackupFormat::dosDates_data()
+{
+    QTest::addColumn<QDateTime>("when");
+    QTest::addColumn<quint32>("packed");
+    QTest::addColumn<QDateTime>("unpacked");
+    const QDateTime a(QDate(2024, 3, 15), QTime(10, 30, 45));
+    QTest::newRow("odd seconds round down")
+        << a << quint32((44u << 9 | 3u << 5 | 15u) << 16 | (10u << 11 | 30u << 5 | 22u))
+        << QDateTime(QDate(2024, 3, 15), QTime(10, 30, 44));
+    const QDateTime epoch(QDate(1980, 1, 1), QTime(0, 0));
+    QTest::newRow("first DOS day") << epoch << quint32(0x00210000) << epoch;
+    QTest::newRow("before 1980 clamps") << QDateTime(QDate(1970, 5, 5), QTime(1, 2, 3)) << quint32(0x00210000) << epoch;
+    const QDateTime late(QDate(2099, 12, 31), QTime(23, 59, 58));
+    QTest::newRow("high bit set") << late << quint32((119u << 9 | 12u << 5 | 31u) << 16 | (23u << 11 | 59u << 5 | 29u))
+                                  << late;
+}
+
+void TestBackupFormat::dosDates()
+{
+    QFETCH(QDateTime, when);
+    QFETCH(quint32, packed);
+    QFETCH(QDateTime, unpacked);
+    QCOMPARE(dosdate::pack(when), packed);
+    QCOMPARE(dosdate::unpack(packed), unpacked);
+    QVERIFY(!dosdate::unpack(0).isValid()); // month 0
+}
+
+void TestBackupFormat::restoreTargets_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("fullPath");
+    QTest::addColumn<QString>("expected"); // empty: refused
+    QTest::newRow("file part") << "c:\\dados\\clientes.db"
+                               << "/t" << false << "/t/clientes.db";
+    QTest::newRow("full path drops the drive") << "c:\\dados\\clientes.db"
+                                               << "/t/" << true << "/t/dados/clientes.db";
+    QTest::newRow("full path drops the root") << "/home/loja/a.db"
+                                              << "/t" << true << "/t/home/loja/a.db";
+    QTest::newRow("UNC path") << "\\\\srv\\share\\a.db"
+                              << "/t" << true << "/t/srv/share/a.db";
+    QTest::newRow("parent in folder part") << "c:\\dados\\..\\..\\etc\\passwd"
+                                           << "/t" << false << "";
+    QTest::newRow("parent, full path") << "/a/../../evil"
+                                       << "/t" << true << "";
+    QTest::newRow("relative parent") << "../evil"
+                                     << "/t" << false << "";
+    QTest::newRow("file part is parent") << "c:\\dados\\.."
+                                         << "/t" << false << "";
+    QTest::newRow("drive inside the path") << "c:\\dados\\d:\\x.db"
+                                           << "/t" << true << "";
+    QTest::newRow("drive-relative file") << "c:x.db"
+                                         << "/t" << false << "";
+    QTest::newRow("no file part") << "c:\\dados\\"
+                                  << "/t" << false << "";
+    QTest::newRow("control character") << "c:\\da\x01.db"
+                                       << "/t" << false << "";
+    QTest::newRow("absolute, no folder") << "/home//loja/./a.db"
+                                         << "" << false << "/home/loja/a.db";
+    QTest::newRow("drive path, no folder") << "c:\\dados\\a.db"
+                                           << "" << false << "";
+    QTest::newRow("relative, no folder") << "dados/a.db"
+                                         << "" << false << "";
+}
+
+void TestBackupFormat::restoreTargets()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, folder);
+    QFETCH(bool, fullPath);
+    QFETCH(QString, expected);
+    QCOMPARE(TBackupFile::restoreTarget(stored, folder, fullPath), expected);
+}
+
+void TestBackupFormat::damagedArchives_data()
+{
+    QTest::addColumn<QByteArray>("archive");
+    QTest::addColumn<bool>("fullPath");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("firstRestored");
+
+    const QByteArray good = pattern(3000);
+    auto start = [&] {
+        ArchiveBuilder b;
+        b.header("Back-up", 6000, 2).entry("c:\\d\\first.db", clientesDate).zblock(good).endOfData();
+        return b;
+    };
+    QTest::newRow("header too short") << QByteArray("\x01\x00", 2) << false << 3 << false;
+    QTest::newRow("negative title length")
+        << ArchiveBuilder().int32(-1).int32(0).int32(0).data() << false << 3 << false;
+    QTest::newRow("bad tag while skipping the list")
+        << ArchiveBuilder().header("", 0, 0).text("FILE:LIST").int32(0).bytes("EC1\0").endOfData().data() << false << 5
+        << false;
+    QTest::newRow("bad tag while writing")
+        << start().text("c:\\d\\b.db").int32(0).bytes("EC1\0").endOfData().endOfArchive().data() << false << 1 << true;
+    QTest::newRow("parent folder in a name")
+        << start().entry("c:\\d\\..\\..\\evil.db", 0).zblock("evil").endOfData().endOfArchive().data() << false << 5
+        << true;
+    QTest::newRow("parent folder, full path")
+        << start().entry("c:\\..\\..\\..\\evil.db", 0).zblock("evil").endOfData().endOfArchive().data() << true << 5
+        << true;
+    QTest::newRow("truncated after a file") << start().data() << false << 5 << true;
+    QTest::newRow("absurd name length") << start().int32(0x7fffffff).data() << false << 5 << true;
+    QTest::newRow("damaged stream") << start().entry("c:\\d\\b.db", 0).int32(6).bytes("\x78\x9c garb").data() << false
+                                    << 6 << true;
+    QTest::newRow("stream inflating past a block")
+        << start().entry("c:\\d\\b.db", 0).zblock(pattern(20000)).endOfData().endOfArchive().data() << false << 6
+        << true;
+    QTest::newRow("raw block longer than a block")
+        << start().entry("c:\\d\\b.db", 0).int32(-16385).bytes(QByteArray(16385, 'x')).data() << false << 1 << true;
+    QTest::newRow("volume marker without digits") << start().text("NEXT:DISKabc").data() << false << 5 << true;
+}
+
+void TestBackupFormat::damagedArchives()
+{
+    QFETCH(QByteArray, archive);
+    QFETCH(bool, fullPath);
+    QFETCH(int, code);
+    QFETCH(bool, firstRestored);
+    const QString file = m_base + "/x.bck";
+    writeBytes(file, archive);
+    const QString target = m_base + "/target";
+
+    TBackupFile engine;
+    engine.setRestoreFullPath(fullPath);
+    ErrorList errors;
+    engine.OnError = [&](TBackupFile&, int c, const QString& text) { errors.append({ c, text }); };
+    engine.OnNeedDisk = [](TBackupFile&, int, bool& continueRun) { continueRun = false; };
+    QVERIFY(!engine.Restore(file, target));
+    QCOMPARE(errors, ErrorList({ { code, TBackupFile::errorText(code) } }));
+    QVERIFY(!engine.Busy());
+    // Nothing lands beside the target folder, and what came before the damage stays.
+    QStringList besides = QDir(m_base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    besides.removeAll("target");
+    QCOMPARE(besides, QStringList({ "x.bck" }));
+    QCOMPARE(QFileInfo::exists(target + (fullPath ? "/d/first.db" : "/first.db")), firstRestored);
+    if (firstRestored)
+        QCOMPARE(readAll(target + (fullPath ? "/d/first.db" : "/first.db")), pattern(3000));
+}
+
+void TestBackupFormat::withoutTargetFolderOnlyAbsolutePaths()
+{
+    const QString place = m_base + "/elsewhere/a.db";
+    ArchiveBuilder b;
+    b.header("", 3, 1).entry(place.toLatin1(), clientesDate).zblock("abc").endOfData().endOfArchive();
+    writeBytes(m_base + "/x.bck", b.data());
+    TBackupFile engine;
+    engine.OnError = [](TBackupFile&, int, const QString&) {};
+    QVERIFY(engine.Restore(m_base + "/x.bck", QString()));
+    QCOMPARE(readAll(place), QByteArray("abc"));
+
+    ArchiveBuilder relative;
+    relative.header("", 3, 1).entry("rel/a.db", clientesDate).zblock("abc").endOfData().endOfArchive();
+    writeBytes(m_base + "/y.bck", relative.data());
+    QVERIFY(!engine.Restore(m_base + "/y.bck", QString()));
+    QCOMPARE(engine.ErrorCode(), 5);
+    QVERIFY(!QFileInfo::exists(QDir::current().filePath("rel")));
+}
+
+QTEST_GUILESS_MAIN(TestBackupFormat)
+#include "tst_backupformat.moc"
