@@ -55,6 +55,10 @@ struct TimeResult {
 // Reads hh:mm or hh:mm:ss; empty gives a null time.
 TimeResult parseTime(const QString& text);
 
+// Portuguese names: "domingo".."sábado" and "janeiro".."dezembro", lower case.
+QString weekdayName(const QDate& d);
+QString monthName(int month);
+
 // Adds calendar months keeping the day, or the month's last day when the day does not exist
 // (31/01 + 1 month = 28/02 or 29/02).
 QDate addMonths(const QDate& d, int months);
