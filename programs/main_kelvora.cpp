@@ -1,54 +1,74 @@
 #include "app/AdminPasswordDialog.h"
+#include "app/CloseRequest.h"
 #include "app/Startup.h"
+#include "app/UnitInicial.h"
+#include "app/UnitMenu.h"
 #include "data/Database.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
+#include "platform/System.h"
+#include "widgets/Theme.h"
 #include "widgets/WidgetPrompt.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QLabel>
-#include <QMainWindow>
-#include <QVBoxLayout>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvora"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Kelvora"));
     QApplication::setApplicationVersion(QStringLiteral(KELVORA_VERSION));
+    theme::apply();
 
     WidgetPrompt prompt;
     Prompt::setInstance(&prompt);
 
+    SingleInstance instance(QStringLiteral("Kelvora_va3"));
+    if (!instance.tryLock()) {
+        Prompt::instance().information(QStringLiteral("Atenção o programa já está aberto!."), QStringLiteral("Atenção"));
+        return 0;
+    }
+
+    if (!startup::ensurePrivateFolder())
+        Prompt::instance().show(QStringLiteral("Não foi possível criar o sub-diretório MeuSubDir."));
     Database db;
-    const auto result = startup::openMainDatabase(db, [] () -> std::optional<QString> {
+    const auto opened = startup::openMainDatabase(db, []() -> std::optional<QString> {
         AdminPasswordDialog dialog(settings::aliasPath(QLatin1String(settings::dataAlias)));
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
         return dialog.password();
     });
-    if (!result.ok) {
-        Prompt::instance().error(result.error, QStringLiteral("Kelvora"));
+    if (!opened.ok) {
+        Prompt::instance().error(opened.error, QStringLiteral("Kelvora"));
         return 1;
     }
+    startup::ensureListFiles();
 
-    // The main window of the shop arrives with the start-up screens; until then this one says
-    // which data the program is working on.
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Kelvora_VA3"));
-    auto* central = new QWidget;
-    auto* layout = new QVBoxLayout(central);
-    auto* title = new QLabel(QStringLiteral("<h2>Kelvora</h2>"));
-    auto* where = new QLabel(QStringLiteral("Banco de dados em uso:<br><b>%1</b><br><br>Configurações: %2")
-                                 .arg(QDir::toNativeSeparators(db.filePath()).toHtmlEscaped(),
-                                     QDir::toNativeSeparators(folders::iniFile()).toHtmlEscaped()));
-    where->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(title);
-    layout->addWidget(where);
-    layout->addStretch();
-    window.setCentralWidget(central);
-    window.resize(640, 360);
-    window.show();
-    return app.exec();
+    TFormInicial splash;
+    TFormMenu menu(db);
+    bool startBackup = false;
+    QObject::connect(&menu, &TFormMenu::leaving, &app, [&](bool backup) {
+        startBackup = backup;
+        QApplication::quit();
+    });
+
+    CloseRequestListener closer;
+    closer.listen(QStringLiteral("Kelvora_VA3"));
+    QObject::connect(&closer, &CloseRequestListener::closeRequested, &menu, &QWidget::close);
+
+    QObject::connect(&splash, &TFormInicial::ready, &menu, [&] {
+        menu.showMaximized();
+        splash.stop();
+        // The login comes once the window is on screen.
+        QTimer::singleShot(0, &menu, [&] {
+            if (!menu.startSession())
+                QApplication::quit();
+        });
+    });
+    splash.start();
+    const int code = app.exec();
+    db.close();
+    if (startBackup && !sys::startProgram(QStringLiteral("Vera-Vo")))
+        return 1;
+    return code;
 }

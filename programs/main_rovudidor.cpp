@@ -1,4 +1,5 @@
 #include "platform/Prompt.h"
+#include "widgets/Theme.h"
 #include "widgets/WidgetPrompt.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Rovudidor"));
     QApplication::setApplicationVersion(QStringLiteral(KELVORA_VERSION));
+    theme::apply();
     WidgetPrompt prompt;
     Prompt::setInstance(&prompt);
 

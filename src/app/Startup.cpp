@@ -4,6 +4,8 @@
 #include "data/Passwords.h"
 #include "platform/Folders.h"
 
+#include <QFile>
+
 namespace startup {
 
 QString tablePassword()
@@ -20,7 +22,7 @@ Result openMainDatabase(Database& db, const AskPassword& askAdminPassword)
 {
     Result r;
     QString error;
-    if (!folders::ensure(folders::work(), &error) || !folders::ensure(folders::priv(), &error)) {
+    if (!folders::ensure(folders::work(), &error)) {
         r.error = error;
         return r;
     }
@@ -53,6 +55,19 @@ Result openMainDatabase(Database& db, const AskPassword& askAdminPassword)
     if (r.ok)
         r.error.clear();
     return r;
+}
+
+bool ensurePrivateFolder() { return folders::ensure(folders::priv()); }
+
+void ensureListFiles()
+{
+    const QString work = folders::work() + u'/';
+    if (QFile::exists(work + QLatin1String("lista_saida.txt")))
+        return;
+    for (const char* name : listFiles) {
+        QFile f(work + QLatin1String(name));
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    }
 }
 
 } // namespace startup

@@ -22,6 +22,13 @@ struct Result {
 
 Result openMainDatabase(Database& db, const AskPassword& askAdminPassword);
 
+// The private folder for temporary files; false when it can neither be found nor made.
+bool ensurePrivateFolder();
+// The remembered-entry lists: when "lista_saida.txt" is missing, all eight are made anew, empty.
+void ensureListFiles();
+inline const char* const listFiles[] = { "emitente_cpf.txt", "emitente_end.txt", "emitente_nome.txt", "emitente_rg.txt",
+    "lista_credor.txt", "lista_receber.txt", "lista_saida.txt", "receber_credor.txt" };
+
 // The table password the installation uses; made up and saved in the settings when absent.
 QString tablePassword();
 

@@ -1,0 +1,562 @@
+#include "ScriptedPrompt.h"
+#include "TestDatabase.h"
+#include "app/CloseRequest.h"
+#include "app/MenuPanels.h"
+#include "app/Startup.h"
+#include "app/U_AlteraSenha.h"
+#include "app/U_Login.h"
+#include "app/U_Usuarios.h"
+#include "app/UniConfigs.h"
+#include "app/UnitMenu.h"
+#include "data/Passwords.h"
+#include "data/Query.h"
+#include "data/Table.h"
+#include "platform/Folders.h"
+#include "platform/System.h"
+#include "widgets/Screens.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocalSocket>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+// Types into the login dialog and presses OK, as the user would.
+struct LoginAs {
+    QString user, password;
+    int operator()(QDialog* d) const
+    {
+        auto* login = qobject_cast<TFLogin*>(d);
+        if (!login)
+            return QDialog::Rejected;
+        QTest::keyClicks(login->userBox()->lineEdit(), user);
+        QTest::keyClicks(login->passwordBox(), password);
+        login->okButton()->click();
+        return login->result() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
+    }
+};
+
+void addUser(Database& db, const QString& login, const QString& password, const QString& level, const QString& status = QStringLiteral("S"))
+{
+    QVERIFY(sql::exec(db, QStringLiteral("INSERT INTO USUARIOS (LOGIN, NOME, SENHA, STATUS, ADMIN) VALUES (?, ?, ?, ?, ?)"),
+        { login, QStringLiteral("NOME ") + login, passwords::hash(password), status, level })
+                .ok());
+}
+
+void addBill(Database& db, const char* table, const QDate& due, double amount, const QVariant& paid = {})
+{
+    QVERIFY(sql::exec(db, QStringLiteral("INSERT INTO \"%1\" (Nome, DataVencimento, Valordocumento, DataPagamento) VALUES ('X', ?, ?, ?)")
+                              .arg(QLatin1String(table)),
+        { due, amount, paid })
+                .ok());
+}
+
+} // namespace
+
+using permissions::Command;
+
+class TestMenu : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void loginSucceedsAndShowsUser();
+    void wrongPasswordKeepsDialogOpen();
+    void blockedUserIsRefused();
+    void cancelEndsTheSession();
+    void commandsFollowTheLevel();
+    void functionKeysRespectButtons();
+    void noOpenBillsNoAlert();
+    void billDueTodayShowsItsPage();
+    void countdownClosesAfterFiveTicks();
+    void noticesRefusedWithoutFlag();
+    void permissionsPanelSavesTrueFalse();
+    void leavingAsksAndStartsBackup();
+    void counterNeedsAProduct();
+    void unreadableLogoKeepsBuiltIn();
+
+    void usersScreenProtectsAdministrator();
+    void usersScreenStoresHashOnly();
+    void passwordChange_data();
+    void passwordChange();
+    void settingsFirstSaveCreatesRecord();
+    void footerMessagesSaveFromEitherPage();
+
+    void closeRequestOverLocalSocket();
+    void secondInstanceIsRefused();
+    void listFilesRecreatedTogether();
+
+private:
+    std::unique_ptr<TestDatabase> m_tdb;
+    std::unique_ptr<ScriptedPrompt> m_prompt;
+    std::unique_ptr<ScopedClock> m_clock;
+    std::unique_ptr<TFormMenu> m_menu;
+    QStringList m_started;
+    TFormMenu& menu();
+    void loginAs(const QString& user, const QString& password);
+};
+
+void TestMenu::init()
+{
+    m_clock = std::make_unique<ScopedClock>(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
+    m_tdb = std::make_unique<TestDatabase>();
+    settings::setValue(QLatin1String(settings::tablePassword), TestDatabase::tablePassword);
+    m_prompt = std::make_unique<ScriptedPrompt>();
+    m_started.clear();
+    sys::setHooks({ [this](const QString& p) {
+                       m_started << p;
+                       return true;
+                   },
+        [this](const QString& u) {
+            m_started << u;
+            return true;
+        } });
+}
+
+void TestMenu::cleanup()
+{
+    screens::setInterceptor({});
+    m_menu.reset();
+    sys::setHooks({});
+    m_prompt.reset();
+    m_tdb.reset();
+    m_clock.reset();
+}
+
+TFormMenu& TestMenu::menu()
+{
+    if (!m_menu)
+        m_menu = std::make_unique<TFormMenu>(m_tdb->db());
+    return *m_menu;
+}
+
+void TestMenu::loginAs(const QString& user, const QString& password)
+{
+    screens::ScopedInterceptor i(LoginAs { user, password });
+    QVERIFY(menu().startSession());
+}
+
+void TestMenu::loginSucceedsAndShowsUser()
+{
+    loginAs(QStringLiteral("QZW"), TestDatabase::adminPassword);
+    QCOMPARE(menu().statusPanel(4)->text(), QStringLiteral("Usuário: ADMINISTRADOR"));
+    QCOMPARE(menu().action(QStringLiteral("Logoff de: QZW (&F12)"))->toolTip(), QStringLiteral("Logoff de: QZW"));
+    QCOMPARE(menu().statusPanel(1)->text(), QStringLiteral("quarta-feira ,  16  de  dezembro  de  2026"));
+    QCOMPARE(menu().statusPanel(0)->text(), QStringLiteral("10:00:00"));
+    QCOMPARE(menu().statusPanel(3)->text().left(14), QStringLiteral("Versão 2019 - "));
+    QCOMPARE(menu().accessLevel(), QStringLiteral("S"));
+    QVERIFY(m_prompt->messages().isEmpty());
+}
+
+void TestMenu::wrongPasswordKeepsDialogOpen()
+{
+    m_tdb->unlockUsers();
+    TFLogin login(m_tdb->db());
+    login.prepare();
+    QTest::keyClicks(login.userBox()->lineEdit(), QStringLiteral("qzw"));
+    QCOMPARE(login.userBox()->currentText(), QStringLiteral("QZW")); // the user box is upper case
+    QTest::keyClicks(login.passwordBox(), QStringLiteral("ERRADA"));
+    QCOMPARE(login.passwordBox()->text(), QStringLiteral("errada")); // and the password lower case
+    login.okButton()->click();
+    QCOMPARE(login.result(), 0);
+    QCOMPARE(m_prompt->shown.last().title, QStringLiteral("Login não autorizado"));
+    QCOMPARE(m_prompt->shown.last().icon, PromptIcon::Error);
+    QVERIFY(m_prompt->lastMessage().startsWith(QStringLiteral("Nome ou senha do usuário inválidos.")));
+    QVERIFY(login.passwordBox()->text().isEmpty());
+    QCOMPARE(login.userBox()->currentText(), QStringLiteral("QZW"));
+    // Esc and the window's close do nothing.
+    login.reject();
+    QCOMPARE(login.result(), 0);
+}
+
+void TestMenu::blockedUserIsRefused()
+{
+    m_tdb->unlockUsers();
+    addUser(m_tdb->db(), QStringLiteral("BETO"), QStringLiteral("beto1"), QStringLiteral("P"), QStringLiteral("N"));
+    QString passwordAfter;
+    screens::ScopedInterceptor i([&](QDialog* d) {
+        LoginAs { QStringLiteral("BETO"), QStringLiteral("beto1") }(d);
+        passwordAfter = static_cast<TFLogin*>(d)->passwordBox()->text();
+        static_cast<TFLogin*>(d)->cancelButton()->click();
+        return d->result();
+    });
+    QVERIFY(!menu().startSession());
+    QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Você foi Bloqueado!\nConsulte o administrador do sistema."));
+    QCOMPARE(passwordAfter, QStringLiteral("beto1")); // the dialog stays as it was
+}
+
+void TestMenu::cancelEndsTheSession()
+{
+    screens::ScopedInterceptor i([](QDialog* d) {
+        static_cast<TFLogin*>(d)->cancelButton()->click();
+        return d->result();
+    });
+    QSignalSpy cancelled(menu().loginDialog(), &TFLogin::cancelled);
+    QVERIFY(!menu().startSession());
+    QCOMPARE(cancelled.count(), 1);
+}
+
+void TestMenu::commandsFollowTheLevel()
+{
+    m_tdb->unlockUsers();
+    addUser(m_tdb->db(), QStringLiteral("OPER"), QStringLiteral("o"), QStringLiteral("O"));
+    addUser(m_tdb->db(), QStringLiteral("PERS"), QStringLiteral("p"), QStringLiteral("N"));
+    QVERIFY(sql::exec(m_tdb->db(), QStringLiteral("UPDATE Checkbox SET \"08\" = 'False', \"01\" = 'False'")).ok());
+    loginAs(QStringLiteral("OPER"), QStringLiteral("o"));
+    QVERIFY(!menu().button(QStringLiteral("&Relatórios (F5)"))->isVisibleTo(&menu()));
+    QVERIFY(menu().button(QStringLiteral("Or&dem de Serviço(F4)"))->isVisibleTo(&menu()));
+    QVERIFY(!menu().action(QStringLiteral("Recibos e &NP"))->isVisible());
+    QVERIFY(!menu().isEnabled(Command::EntrySuppliers));
+
+    {
+        screens::ScopedInterceptor i(LoginAs { QStringLiteral("PERS"), QStringLiteral("p") });
+        QVERIFY(menu().logOff());
+    }
+    QCOMPARE(menu().accessLevel(), QStringLiteral("N"));
+    QVERIFY(!menu().button(QStringLiteral("&Relatórios (F5)"))->isVisibleTo(&menu()));
+    QVERIFY(menu().button(QStringLiteral("&Fornecedores (F6)"))->isVisibleTo(&menu()));
+    QVERIFY(!menu().action(QStringLiteral("Cadastro de Funcionários"))->isVisible());
+    QVERIFY(!menu().action(QStringLiteral("Recibos e &NP"))->isVisible()); // left hidden by the operator
+
+    {
+        screens::ScopedInterceptor i(LoginAs { QStringLiteral("QZW"), TestDatabase::adminPassword });
+        QVERIFY(menu().logOff());
+    }
+    QVERIFY(menu().action(QStringLiteral("Recibos e &NP"))->isVisible());
+    QVERIFY(menu().isEnabled(Command::EntryEmployees));
+    QVERIFY(!menu().action(QStringLiteral("Cadastro de Funcionários"))->isVisible()); // only enabled, never shown
+}
+
+void TestMenu::functionKeysRespectButtons()
+{
+    m_tdb->unlockUsers();
+    addUser(m_tdb->db(), QStringLiteral("VEND"), QStringLiteral("v"), QStringLiteral("V"));
+    loginAs(QStringLiteral("VEND"), QStringLiteral("v"));
+    QTest::keyClick(&menu(), Qt::Key_F5);
+    QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Você não tem permissão de acesso a esse comando!"));
+    m_prompt->clear();
+    QTest::keyClick(&menu(), Qt::Key_F4); // F4 opens the service orders even with its button hidden
+    QVERIFY(!m_prompt->lastMessage().contains(QStringLiteral("permissão")));
+}
+
+void TestMenu::noOpenBillsNoAlert()
+{
+    addBill(m_tdb->db(), "tbpagar", QDate(2026, 12, 16), 50, QDate(2026, 12, 10)); // paid
+    loginAs(QStringLiteral("QZW"), TestDatabase::adminPassword);
+    QCOMPARE(menu().currentPanel(), static_cast<QWidget*>(menu().picture()));
+}
+
+void TestMenu::billDueTodayShowsItsPage()
+{
+    addBill(m_tdb->db(), "tbreceber", QDate(2026, 12, 16), 12.5, QDate(1989, 12, 31)); // paid before 1990: still open
+    addBill(m_tdb->db(), "tbreceber", QDate(2026, 12, 1), 1000);
+    addBill(m_tdb->db(), "tbreceber", QDate(2026, 12, 20), 7); // not due yet
+    loginAs(QStringLiteral("QZW"), TestDatabase::adminPassword);
+    AlertPanel* a = menu().alertPanel();
+    QCOMPARE(menu().currentPanel(), static_cast<QWidget*>(a));
+    QCOMPARE(a->currentPage(), int(AlertPanel::Receivables));
+    QCOMPARE(a->totalLabel(2)->text(), QStringLiteral("R$ 12,50"));
+    QCOMPARE(a->totalLabel(3)->text(), QStringLiteral("R$ 1.000,00"));
+    QCOMPARE(a->totalLabel(0)->text(), QStringLiteral("R$ 0,00"));
+    QVERIFY(a->countingDown());
+
+    // A payable takes precedence.
+    addBill(m_tdb->db(), "tbpagar", QDate(2026, 11, 30), 3);
+    {
+        screens::ScopedInterceptor i(LoginAs { QStringLiteral("QZW"), TestDatabase::adminPassword });
+        QVERIFY(menu().logOff());
+    }
+    QCOMPARE(a->currentPage(), int(AlertPanel::Payables));
+}
+
+void TestMenu::countdownClosesAfterFiveTicks()
+{
+    addBill(m_tdb->db(), "tbpagar", QDate(2026, 12, 16), 10);
+    loginAs(QStringLiteral("QZW"), TestDatabase::adminPassword);
+    AlertPanel* a = menu().alertPanel();
+    QVERIFY(a->countingDown());
+    QVERIFY(a->bar(AlertPanel::Payables)->isVisibleTo(a));
+    for (int i = 0; i < 4; ++i)
+        a->tick();
+    QCOMPARE(menu().currentPanel(), static_cast<QWidget*>(a));
+    QCOMPARE(a->bar(AlertPanel::Payables)->value(), a->bar(AlertPanel::Receivables)->value() + 1);
+    a->tick();
+    QCOMPARE(menu().currentPanel(), static_cast<QWidget*>(menu().picture()));
+    QVERIFY(!a->countingDown());
+
+    // "Ver Avisos" shows it without a countdown; "Cancelar" would leave it open, "Fechar" closes it.
+    menu().showNotices();
+    QCOMPARE(menu().currentPanel(), static_cast<QWidget*>(a));
+    QVERIFY(!a->countingDown());
+    QVERIFY(!a->bar(AlertPanel::Payables)->isVisibleTo(a));
+    a->closeButton(AlertPanel::Payables)->click();
+    QCOMPARE(menu().currentPanel(), static_cast<QWidget*>(menu().picture()));
+}
+
+void TestMenu::noticesRefusedWithoutFlag()
+{
+    m_tdb->unlockUsers();
+    addUser(m_tdb->db(), QStringLiteral("PERS"), QStringLiteral("p"), QStringLiteral("P"));
+    QVERIFY(sql::exec(m_tdb->db(), QStringLiteral("UPDATE Checkbox SET \"18\" = 'False'")).ok());
+    addBill(m_tdb->db(), "tbpagar", QDate(2026, 12, 16), 10);
+    loginAs(QStringLiteral("PERS"), QStringLiteral("p"));
+    QCOMPARE(menu().currentPanel(), static_cast<QWidget*>(menu().picture()));
+    menu().showNotices();
+    QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Você nao tem permissão de acesso!"));
+    QCOMPARE(menu().currentPanel(), static_cast<QWidget*>(menu().picture()));
+}
+
+void TestMenu::permissionsPanelSavesTrueFalse()
+{
+    loginAs(QStringLiteral("QZW"), TestDatabase::adminPassword);
+    menu().action(QStringLiteral("Permissão de Acesso"))->trigger();
+    PermissionsPanel* p = menu().permissionsPanel();
+    QCOMPARE(menu().currentPanel(), static_cast<QWidget*>(p));
+    p->box(2)->click();  // untick "Botão Fornecedores"
+    p->box(17)->click(); // untick "Ordem de Serviço"
+    p->saveButton()->click();
+    const auto r = sql::select(m_tdb->db(), QStringLiteral("SELECT \"01\", \"02\", \"17\" FROM Checkbox"));
+    QCOMPARE(r.rows.first(), QVariantList({ "True", "False", "False" }));
+    // Saved flags show at once, even for the administrator...
+    QVERIFY(!menu().button(QStringLiteral("&Fornecedores (F6)"))->isVisibleTo(&menu()));
+    // ...and "Sair" puts the administrator's own level back.
+    p->box(1)->click(); // not saved
+    p->exitButton()->click();
+    QCOMPARE(menu().currentPanel(), static_cast<QWidget*>(menu().picture()));
+    QVERIFY(menu().button(QStringLiteral("&Fornecedores (F6)"))->isVisibleTo(&menu()));
+    QCOMPARE(sql::select(m_tdb->db(), QStringLiteral("SELECT \"01\" FROM Checkbox")).scalar().toString(), QStringLiteral("True"));
+}
+
+void TestMenu::leavingAsksAndStartsBackup()
+{
+    m_tdb->unlockUsers();
+    addUser(m_tdb->db(), QStringLiteral("OPER"), QStringLiteral("o"), QStringLiteral("O"));
+    loginAs(QStringLiteral("OPER"), QStringLiteral("o"));
+    QSignalSpy leaving(&menu(), &TFormMenu::leaving);
+    m_prompt->no();
+    QVERIFY(!menu().close());
+    QCOMPARE(m_prompt->shown.last().text, QStringLiteral("Deseja realmente sair do Programa?"));
+    QCOMPARE(m_prompt->shown.last().title, QStringLiteral("Vera-Vo"));
+    QCOMPARE(leaving.count(), 0);
+    m_prompt->yes();
+    QVERIFY(menu().close());
+    QCOMPARE(leaving.takeFirst().at(0).toBool(), false);
+
+    menu().setAccessLevel(QStringLiteral("S"));
+    m_prompt->yes();
+    menu().close();
+    QCOMPARE(m_prompt->shown.last().text, QStringLiteral("Deseja Fazer Backup da Base de Dados?"));
+    QCOMPARE(leaving.takeFirst().at(0).toBool(), true);
+}
+
+void TestMenu::counterNeedsAProduct()
+{
+    loginAs(QStringLiteral("QZW"), TestDatabase::adminPassword);
+    QTest::keyClick(&menu(), Qt::Key_F3);
+    QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Cadastre pelo menos um Produto para venda!"));
+}
+
+void TestMenu::unreadableLogoKeepsBuiltIn()
+{
+    const QString bad = m_tdb->work().file(QStringLiteral("logo.jpg"));
+    QFile f(bad);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not a picture");
+    f.close();
+    QVERIFY(sql::exec(m_tdb->db(), QStringLiteral("UPDATE logo SET LogoCaminho = ?"), { bad }).ok());
+    loginAs(QStringLiteral("QZW"), TestDatabase::adminPassword);
+    QVERIFY(m_prompt->lastMessage().contains(bad));
+    QVERIFY(menu().picture()->isDefault());
+
+    // Choosing a good picture on the logo panel shows it and saves its path.
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString good = m_tdb->work().file(QStringLiteral("bom.png"));
+    QVERIFY(image.save(good));
+    menu().action(QStringLiteral("Logo Marca"))->trigger();
+    m_prompt->file(good);
+    menu().logoPanel()->changeButton()->click();
+    QVERIFY(!menu().picture()->isDefault());
+    menu().logoPanel()->closeButton()->click(); // unsaved: refused
+    QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Salve para sair!  clique em salvar e fechar"));
+    menu().logoPanel()->saveButton()->click();
+    QCOMPARE(menu().currentPanel(), static_cast<QWidget*>(menu().picture()));
+    QCOMPARE(sql::select(m_tdb->db(), QStringLiteral("SELECT LogoCaminho FROM logo")).scalar().toString(), good);
+}
+
+void TestMenu::usersScreenProtectsAdministrator()
+{
+    m_tdb->unlockUsers();
+    addUser(m_tdb->db(), QStringLiteral("ANA"), QStringLiteral("a"), QStringLiteral("P"));
+    TFormUsuarios screen(m_tdb->db());
+    screen.show();
+    QCOMPARE(screen.loginBox()->text(), QStringLiteral("QZW"));
+    QVERIFY(!screen.deleteButton()->isEnabled());
+    QVERIFY(!screen.loginBox()->isEnabled());
+    QVERIFY(screen.protectionLabel()->isVisible());
+    QVERIFY(!screen.levelBox()->isVisible());
+    QVERIFY(!screen.statusBox()->isVisible());
+    QVERIFY(screen.passwordBox()->text().isEmpty());
+    screen.nextButton()->click();
+    QCOMPARE(screen.loginBox()->text(), QStringLiteral("ANA"));
+    QVERIFY(screen.deleteButton()->isEnabled());
+    QVERIFY(!screen.protectionLabel()->isVisible());
+    QVERIFY(screen.levelBox()->isVisible());
+    m_prompt->yes();
+    screen.deleteButton()->click();
+    QCOMPARE(m_prompt->shown.last().title, QStringLiteral("Exclusão"));
+    QCOMPARE(sql::select(m_tdb->db(), QStringLiteral("SELECT COUNT(*) FROM USUARIOS")).scalar().toInt(), 1);
+}
+
+void TestMenu::usersScreenStoresHashOnly()
+{
+    m_tdb->unlockUsers();
+    TFormUsuarios screen(m_tdb->db());
+    screen.show();
+    QVERIFY(!screen.saveButton()->isEnabled());
+    screen.newButton()->click();
+    QVERIFY(screen.saveButton()->isEnabled());
+    QTest::keyClicks(screen.nameBox(), QStringLiteral("maria"));
+    QTest::keyClicks(screen.loginBox(), QStringLiteral("maria"));
+    QTest::keyClicks(screen.passwordBox(), QStringLiteral("Segredo9"));
+    screen.saveButton()->click();
+    QVERIFY(!screen.saveButton()->isEnabled());
+    QVERIFY(screen.passwordBox()->text().isEmpty());
+    const auto r = sql::select(m_tdb->db(), QStringLiteral("SELECT NOME, LOGIN, ADMIN, STATUS, DT_INC, SENHA FROM USUARIOS WHERE ID = 2"));
+    QCOMPARE(r.rows.first().mid(0, 5), QVariantList({ "MARIA", "MARIA", "N", "S", "2026-12-16" }));
+    const QString hash = r.value(0, QStringLiteral("SENHA")).toString();
+    QVERIFY(passwords::verify(hash, QStringLiteral("segredo9")));
+    QVERIFY(!hash.contains(QStringLiteral("segredo9")));
+
+    // An edit without typing a password keeps it, and stamps the edit date.
+    m_clock->clock().set(QDateTime(QDate(2026, 12, 20), QTime(8, 0)));
+    QTest::keyClicks(screen.nameBox(), QStringLiteral(" souza"));
+    screen.levelGroup()->button(2)->click();
+    screen.saveButton()->click();
+    const auto after = sql::select(m_tdb->db(), QStringLiteral("SELECT NOME, ADMIN, DT_ALT, SENHA FROM USUARIOS WHERE ID = 2"));
+    QCOMPARE(after.rows.first(), QVariantList({ "MARIA SOUZA", "O", "2026-12-20", hash }));
+}
+
+void TestMenu::passwordChange_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("fresh");
+    QTest::addColumn<QString>("repeat");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("changed") << "velha" << "nova1" << "nova1" << "Senha Alterada com Sucesso!" << true;
+    QTest::newRow("wrong current") << "errada" << "nova1" << "nova1" << "Senha Atual Incorreta" << false;
+    QTest::newRow("mismatch") << "velha" << "nova1" << "nova2" << "A Nova Senha não confere com Repetir Nova Senha!" << false;
+    QTest::newRow("empty is refused") << "velha" << "" << "" << "A Nova Senha não pode ficar em branco!" << false;
+}
+
+void TestMenu::passwordChange()
+{
+    QFETCH(QString, current);
+    QFETCH(QString, fresh);
+    QFETCH(QString, repeat);
+    QFETCH(QString, message);
+    QFETCH(bool, changed);
+    m_tdb->unlockUsers();
+    addUser(m_tdb->db(), QStringLiteral("ANA"), QStringLiteral("velha"), QStringLiteral("P"));
+    TFormAlteraSenha screen(m_tdb->db(), QStringLiteral("ANA"));
+    QTest::keyClicks(screen.currentBox(), current);
+    QTest::keyClicks(screen.newBox(), fresh);
+    QTest::keyClicks(screen.repeatBox(), repeat);
+    screen.okButton()->click();
+    QCOMPARE(m_prompt->lastMessage(), message);
+    const QString hash = sql::select(m_tdb->db(), QStringLiteral("SELECT SENHA FROM USUARIOS WHERE LOGIN = 'ANA'")).scalar().toString();
+    QCOMPARE(passwords::verify(hash, fresh), changed);
+    QCOMPARE(passwords::verify(hash, QStringLiteral("velha")), !changed);
+    QVERIFY(sql::select(m_tdb->db(), QStringLiteral("SELECT DT_ALT FROM USUARIOS WHERE LOGIN = 'ANA'")).scalar().isNull());
+}
+
+void TestMenu::settingsFirstSaveCreatesRecord()
+{
+    QVERIFY(sql::exec(m_tdb->db(), QStringLiteral("DELETE FROM configExt")).ok());
+    TFormConfigs screen(m_tdb->db());
+    QVERIFY(!screen.saveButton()->isEnabled());
+    QTest::keyClicks(screen.discountBox(), QStringLiteral("12,5"));
+    QVERIFY(screen.saveButton()->isEnabled());
+    screen.saveButton()->click();
+    QVERIFY(!screen.saveButton()->isEnabled());
+    QCOMPARE(sql::select(m_tdb->db(), QStringLiteral("SELECT Desconto FROM configExt")).rows, QList<QVariantList>({ { 12.5 } }));
+    // Not a number: refused, the record stays in editing.
+    screen.discountBox()->clear();
+    QTest::keyClicks(screen.discountBox(), QStringLiteral("abc"));
+    screen.saveButton()->click();
+    QVERIFY(m_prompt->lastMessage().contains(QStringLiteral("abc")));
+    QVERIFY(screen.saveButton()->isEnabled());
+}
+
+void TestMenu::footerMessagesSaveFromEitherPage()
+{
+    TFormMensagem screen(m_tdb->db(), 1);
+    QCOMPARE(screen.pages()->currentIndex(), 1);
+    QTest::keyClicks(screen.orderBox(), QStringLiteral("Garantia de 90 dias."));
+    QTest::keyClicks(screen.receiptBox(), QStringLiteral("Obrigado!"));
+    QVERIFY(screen.orderSave()->isEnabled() && screen.receiptSave()->isEnabled());
+    screen.receiptSave()->click();
+    QVERIFY(!screen.receiptSave()->isEnabled());
+    QVERIFY(screen.orderSave()->isEnabled());
+    screen.orderSave()->click(); // saving again does no harm
+    QCOMPARE(sql::select(m_tdb->db(), QStringLiteral("SELECT Mensagem1, Mensagem2 FROM tb_mensagems")).rows,
+        QList<QVariantList>({ { "Garantia de 90 dias.", "Obrigado!" } }));
+}
+
+void TestMenu::closeRequestOverLocalSocket()
+{
+    const QString name = QStringLiteral("kelvora-test-%1").arg(QCoreApplication::applicationPid());
+    CloseRequestListener listener;
+    QVERIFY(listener.listen(name));
+    QSignalSpy spy(&listener, &CloseRequestListener::closeRequested);
+    QLocalSocket other;
+    other.connectToServer(name);
+    QVERIFY(other.waitForConnected(2000));
+    other.write("something else\n");
+    other.flush();
+    QVERIFY(CloseRequestListener::send(name));
+    QTRY_COMPARE(spy.count(), 1);
+    QVERIFY(!CloseRequestListener::send(name + QStringLiteral("-nobody"), 200));
+}
+
+void TestMenu::secondInstanceIsRefused()
+{
+    const QString name = QStringLiteral("kelvora-test-lock-%1").arg(QCoreApplication::applicationPid());
+    SingleInstance first(name), second(name);
+    QVERIFY(first.tryLock());
+    QVERIFY(!second.tryLock());
+}
+
+void TestMenu::listFilesRecreatedTogether()
+{
+    startup::ensureListFiles();
+    const QString dir = folders::work() + u'/';
+    for (const char* f : startup::listFiles)
+        QVERIFY(QFile::exists(dir + QLatin1String(f)));
+    QFile credor(dir + QStringLiteral("lista_credor.txt"));
+    QVERIFY(credor.open(QIODevice::WriteOnly));
+    credor.write("FORNECEDOR A\n");
+    credor.close();
+    startup::ensureListFiles(); // lista_saida.txt is there: nothing changes
+    QCOMPARE(QFileInfo(credor).size(), 13);
+    QFile::remove(dir + QStringLiteral("lista_saida.txt"));
+    startup::ensureListFiles();
+    QCOMPARE(QFileInfo(credor).size(), 0);
+}
+
+QTEST_MAIN(TestMenu)
+#include "tst_menu.moc"
