@@ -434,29 +434,42 @@ QString Table::orderKeyComparison(const QVariantList& values, const QString& op,
     return QStringLiteral("(%1) %2 (%3)").arg(cols.join(u','), op, marks.join(u','));
 }
 
+std::optional<int> Table::firstInView(const std::function<QString(QVariantList&)>& condition)
+{
+    QVariantList binds;
+    QString error;
+    const QString where = whereClause(binds, &error);
+    if (where.isEmpty()) {
+        fail(error);
+        return std::nullopt;
+    }
+    const QString cond = condition(binds);
+    if (cond.isEmpty()) {
+        fail(QStringLiteral("A tabela %1 não tem índice para a busca.").arg(m_def->fileName));
+        return std::nullopt;
+    }
+    // Ordered as the view is, the first match comes straight from the order's index, so a large
+    // table answers at once.
+    QSqlQuery q(m_db->sql());
+    q.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2 AND (%3) ORDER BY %4 LIMIT 1")
+                  .arg(schema::quote(m_def->name), where, cond, orderClause()));
+    for (const QVariant& b : binds)
+        q.addBindValue(b);
+    if (!q.exec()) {
+        fail(q.lastError().text());
+        return std::nullopt;
+    }
+    return q.next() ? indexOfId(q.value(0).toLongLong()) : -1;
+}
+
 bool Table::findKey(const QVariantList& values)
 {
     if (!checkActive() || !moveGuard())
         return false;
-    QVariantList binds;
-    QString error;
-    const QString where = whereClause(binds, &error);
-    const QString cond = orderKeyComparison(values, QStringLiteral("="), binds);
-    if (where.isEmpty() || cond.isEmpty())
-        return fail(error.isEmpty() ? QStringLiteral("A tabela %1 não tem índice para a busca.").arg(m_def->fileName) : error);
-    QSqlQuery q(m_db->sql());
-    q.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2 AND %3 ORDER BY %4 LIMIT 1")
-                  .arg(schema::quote(m_def->name), where, cond, orderClause()));
-    for (const QVariant& b : binds)
-        q.addBindValue(b);
-    if (!q.exec())
-        return fail(q.lastError().text());
-    if (!q.next())
+    const auto pos = firstInView([&](QVariantList& binds) { return orderKeyComparison(values, QStringLiteral("="), binds); });
+    if (!pos || *pos < 0)
         return false;
-    const int pos = indexOfId(q.value(0).toLongLong());
-    if (pos < 0)
-        return false;
-    positionAt(pos, false, false);
+    positionAt(*pos, false, false);
     return true;
 }
 
@@ -464,28 +477,13 @@ void Table::findNearest(const QVariantList& values)
 {
     if (!checkActive() || !moveGuard())
         return;
-    QVariantList binds;
-    QString error;
-    const QString where = whereClause(binds, &error);
-    const QString cond = orderKeyComparison(values, QStringLiteral(">="), binds);
-    if (where.isEmpty() || cond.isEmpty()) {
-        fail(error.isEmpty() ? QStringLiteral("A tabela %1 não tem índice para a busca.").arg(m_def->fileName) : error);
+    const auto pos = firstInView([&](QVariantList& binds) { return orderKeyComparison(values, QStringLiteral(">="), binds); });
+    if (!pos)
         return;
-    }
-    QSqlQuery q(m_db->sql());
-    q.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2 AND %3 ORDER BY %4 LIMIT 1")
-                  .arg(schema::quote(m_def->name), where, cond, orderClause()));
-    for (const QVariant& b : binds)
-        q.addBindValue(b);
-    if (!q.exec()) {
-        fail(q.lastError().text());
-        return;
-    }
-    const int pos = q.next() ? indexOfId(q.value(0).toLongLong()) : -1;
-    if (pos < 0)
+    if (*pos < 0)
         positionAt(int(m_ids.size()) - 1, false, true);
     else
-        positionAt(pos, false, false);
+        positionAt(*pos, false, false);
 }
 
 bool Table::locate(const QString& fieldName, const QVariant& value, LocateOptions options)
@@ -495,52 +493,34 @@ bool Table::locate(const QString& fieldName, const QVariant& value, LocateOption
     const Field* f = m_def->field(fieldName);
     if (!f)
         return fail(QStringLiteral("Campo \"%1\" não existe na tabela %2.").arg(fieldName, m_def->fileName));
-    QVariantList binds;
-    QString error;
-    const QString where = whereClause(binds, &error);
-    if (where.isEmpty())
-        return fail(error);
-    const QString col = schema::quote(f->name);
-    QString cond;
-    const QVariant stored = schema::toStorage(*f, value);
-    if (stored.isNull()) {
-        cond = col + QStringLiteral(" IS NULL");
-    } else if (f->isText() && options.partialKey) {
-        // A range on the field's own (case-blind) order finds the prefix through its index; the
-        // exact comparison, when case matters, only checks the few rows the range leaves.
-        const QString text = value.toString();
-        cond = QStringLiteral("%1 >= ? AND %1 < ?").arg(col);
-        binds << text << text + QChar(0xFFFF);
-        if (!options.caseInsensitive) {
-            cond += QStringLiteral(" AND substr(%1, 1, ?) = ? COLLATE BINARY").arg(col);
-            binds << text.size() << text;
+    const auto pos = firstInView([&](QVariantList& binds) {
+        const QString col = schema::quote(f->name);
+        const QVariant stored = schema::toStorage(*f, value);
+        if (stored.isNull())
+            return col + QStringLiteral(" IS NULL");
+        if (f->isText() && options.partialKey) {
+            // A range on the field's own (case-blind) order finds the prefix through its index;
+            // the exact comparison, when case matters, only checks the few rows the range leaves.
+            const QString text = value.toString();
+            QString cond = QStringLiteral("%1 >= ? AND %1 < ?").arg(col);
+            binds << text << text + QChar(0xFFFF);
+            if (!options.caseInsensitive) {
+                cond += QStringLiteral(" AND substr(%1, 1, ?) = ? COLLATE BINARY").arg(col);
+                binds << text.size() << text;
+            }
+            return cond;
         }
-    } else if (f->isText()) {
-        cond = QStringLiteral("%1 = ?").arg(col);
+        QString cond = col + QStringLiteral(" = ?");
         binds << stored;
-        if (!options.caseInsensitive) {
+        if (f->isText() && !options.caseInsensitive) {
             cond += QStringLiteral(" AND %1 = ? COLLATE BINARY").arg(col);
             binds << stored;
         }
-    } else {
-        cond = col + QStringLiteral(" = ?");
-        binds << stored;
-    }
-    // When the view is ordered by the same field, the first match in order is the smallest key
-    // that matches; ask for it through the index so a large table answers at once.
-    QSqlQuery q(m_db->sql());
-    q.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2 AND %3 ORDER BY %4 LIMIT 1")
-                  .arg(schema::quote(m_def->name), where, cond, orderClause()));
-    for (const QVariant& b : binds)
-        q.addBindValue(b);
-    if (!q.exec())
-        return fail(q.lastError().text());
-    if (!q.next())
+        return cond;
+    });
+    if (!pos || *pos < 0)
         return false;
-    const int pos = indexOfId(q.value(0).toLongLong());
-    if (pos < 0)
-        return false;
-    positionAt(pos, false, false);
+    positionAt(*pos, false, false);
     return true;
 }
 

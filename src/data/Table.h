@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <optional>
 #include <vector>
 
 
@@ -146,6 +147,9 @@ private:
     int indexOfId(qint64 id) const;
     bool reload(qint64 keepId, int fallbackPos);
     bool moveGuard();
+    // Position in the view of the first row that also meets condition (which appends its values);
+    // -1 when none does, nullopt after an error.
+    std::optional<int> firstInView(const std::function<QString(QVariantList&)>& condition);
     QString orderKeyComparison(const QVariantList& values, const QString& op, QVariantList& binds) const;
 
     QPointer<Database> m_db;
