@@ -1,25 +1,30 @@
+#include "backup/BackupPanel.h"
+#include "backup/StagedRestore.h"
+#include "backup/UBackupVeraVo.h"
 #include "platform/Prompt.h"
+#include "widgets/Theme.h"
 #include "widgets/WidgetPrompt.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vera-Vo"));
     QApplication::setApplicationVersion(QStringLiteral(KELVORA_VERSION));
+
+    // A restore that was cut short leaves its staging files beside the data folder; settle them
+    // before anything reads that folder.
+    StagedRestore::recover(BackupPanel::dataFolder());
+
+    theme::apply();
     WidgetPrompt prompt;
     Prompt::setInstance(&prompt);
+    TFBackupVeraVo window;
 
-    // The screens of this program arrive with its own work; the window already stands.
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Vera-Vo"));
-    auto* label = new QLabel(QStringLiteral("Back-up e restauração do banco de dados."));
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.resize(480, 200);
+    window.start();
     window.show();
-    return app.exec();
+    const int status = app.exec();
+    Prompt::setInstance(nullptr);
+    return status;
 }

@@ -220,6 +220,12 @@ void AlertPanel::recompute()
     }
 }
 
+void AlertPanel::reopen()
+{
+    for (Table* t : m_tables)
+        t->open();
+}
+
 void AlertPanel::showPage(Page page, bool countdown)
 {
     m_pages->setCurrentIndex(page);

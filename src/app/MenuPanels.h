@@ -49,6 +49,8 @@ public:
 
     // Reads the four lists again and totals them.
     void recompute();
+    // Opens the four tables again after the database was closed (a backup).
+    void reopen();
     double payablesToday() const { return m_totals[0]; }
     double payablesOverdue() const { return m_totals[1]; }
     double receivablesToday() const { return m_totals[2]; }

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "backup/StagedRestore.h"
 #include "data/Database.h"
 #include "data/Passwords.h"
 #include "platform/Folders.h"
@@ -27,6 +28,9 @@ Result openMainDatabase(Database& db, const AskPassword& askAdminPassword)
         return r;
     }
     const QString dataFolder = settings::aliasPath(QLatin1String(settings::dataAlias));
+    // A restore that was cut short leaves its staging files beside the data folder: settle them
+    // before anything reads that folder.
+    StagedRestore::recover(dataFolder);
     if (Database::existsIn(dataFolder)) {
         if (!settings::contains(QLatin1String(settings::tablePassword))) {
             r.error = QStringLiteral("A senha de tabela não está nas configurações (%1). Sem ela a tabela de usuários "

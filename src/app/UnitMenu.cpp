@@ -7,6 +7,7 @@
 #include "app/U_Usuarios.h"
 #include "app/UniConfigs.h"
 #include "app/Vendor.h"
+#include "backup/UBackup.h"
 #include "data/Database.h"
 #include "data/Table.h"
 #include "platform/Clock.h"
@@ -246,7 +247,11 @@ void TFormMenu::buildMenus()
     });
 
     QMenu* tools = menu(QStringLiteral("Ferramen&tas"), Command::MenuTools);
-    entry(tools, QStringLiteral("Backu-Up"), [this] { notYet(QStringLiteral("Back-up")); }, Command::EntryBackup);
+    entry(tools, QStringLiteral("Backu-Up"), [this] {
+        // The backup closes every connection; the window's own tables open again afterwards.
+        TFBackup::run(m_db, this);
+        reopenTables();
+    }, Command::EntryBackup);
     QAction* import = entry(tools, QStringLiteral("Importar Clientes Veridorar Orvel "), [this] { notYet(QStringLiteral("Importar Clientes")); });
     import->setVisible(false);
     entry(tools, QStringLiteral("Checar Atualizações"), [this] { checkUpdates(); });
@@ -254,6 +259,16 @@ void TFormMenu::buildMenus()
     entry(tools, QStringLiteral("Maps Google"), [this] { notYet(QStringLiteral("Mapas")); });
     entry(tools, QStringLiteral("Gera Codigo de Barra"), [this] { notYet(QStringLiteral("Código de barras")); });
     entry(tools, QStringLiteral("Emitir Etiquetas"), [this] { notYet(QStringLiteral("Etiquetas")); });
+}
+
+void TFormMenu::reopenTables()
+{
+    if (!m_db.isOpen())
+        return;
+    for (Table* t : { m_flags, m_logo, m_products })
+        t->open();
+    m_alerts->reopen();
+    m_flags->first();
 }
 
 // --- Access --------------------------------------------------------------------------------

@@ -76,6 +76,7 @@ private:
     void buildContactStrip(QWidget* host);
     void buildStatusBar();
     void applyStates();
+    void reopenTables();
     void applyAccess();
     void afterLogin();
     void tickClock();

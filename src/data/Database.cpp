@@ -70,6 +70,7 @@ bool Database::open(const QString& folder, const Provisioning* provisioning)
     close();
     m_error.clear();
     m_tablePasswordOk = false;
+    m_tablePassword.clear();
     m_folder = QDir::cleanPath(QDir(folder).absolutePath());
 
     if (!QFileInfo(m_folder).isDir()) {
@@ -96,7 +97,19 @@ bool Database::open(const QString& folder, const Provisioning* provisioning)
     return true;
 }
 
-bool Database::reopen() { return !m_folder.isEmpty() && open(m_folder); }
+bool Database::reopen()
+{
+    if (m_folder.isEmpty())
+        return false;
+    // The table password was handed over for the whole session: hand it again to what may now be
+    // a restored database.
+    const QString password = m_tablePassword;
+    if (!open(m_folder))
+        return false;
+    if (!password.isEmpty())
+        setTablePassword(password);
+    return true;
+}
 
 void Database::close()
 {
@@ -265,6 +278,7 @@ bool Database::setTablePassword(const QString& password)
         return false;
     }
     m_tablePasswordOk = passwords::verify(q.value(0).toString(), password);
+    m_tablePassword = m_tablePasswordOk ? password : QString();
     if (!m_tablePasswordOk)
         fail(QStringLiteral("Senha de tabela inválida para USUARIOS.DB. Verifique a configuração da instalação."));
     return m_tablePasswordOk;

@@ -32,7 +32,8 @@ public:
     bool open(const QString& folder, const Provisioning* provisioning = nullptr);
     // Closes every table opened on this database, then the connection (before a backup).
     void close();
-    // Opens the same folder again after close(); tables that were open are not reopened.
+    // Opens the same folder again after close(), handing over the table password accepted before;
+    // tables that were open are not reopened.
     bool reopen();
     bool isOpen() const;
 
@@ -78,6 +79,7 @@ private:
     QString m_folder;
     QString m_error;
     bool m_tablePasswordOk = false;
+    QString m_tablePassword; // kept in memory only, as the old engine kept it for the session
     int m_depth = 0;
 };
 

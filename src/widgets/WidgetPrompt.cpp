@@ -30,7 +30,28 @@ QString titleOr(const QString& title)
     return title.isEmpty() ? QApplication::applicationDisplayName() : title;
 }
 
-QWidget* owner() { return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow(); }
+// The window a box belongs to. Between one box closing and the next opening the window manager may
+// not have handed the focus back yet; a box without an owner then opens beneath a window that
+// stays on top, out of the user's sight. So when nothing is active, a visible window (one that
+// stays on top first) owns it.
+QWidget* owner()
+{
+    if (QWidget* w = QApplication::activeModalWidget())
+        return w;
+    if (QWidget* w = QApplication::activeWindow())
+        return w;
+    QWidget* fallback = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (!w->isVisible() || (type != Qt::Window && type != Qt::Dialog))
+            continue;
+        if (w->windowFlags() & Qt::WindowStaysOnTopHint)
+            return w;
+        if (!fallback)
+            fallback = w;
+    }
+    return fallback;
+}
 
 } // namespace
 

@@ -95,6 +95,7 @@ private Q_SLOTS:
     void settingsFirstSaveCreatesRecord();
     void footerMessagesSaveFromEitherPage();
 
+    void backupClosesAndReopensEverything();
     void closeRequestOverLocalSocket();
     void secondInstanceIsRefused();
     void listFilesRecreatedTogether();
@@ -515,6 +516,30 @@ void TestMenu::footerMessagesSaveFromEitherPage()
     screen.orderSave()->click(); // saving again does no harm
     QCOMPARE(sql::select(m_tdb->db(), QStringLiteral("SELECT Mensagem1, Mensagem2 FROM tb_mensagems")).rows,
         QList<QVariantList>({ { "Garantia de 90 dias.", "Obrigado!" } }));
+}
+
+void TestMenu::backupClosesAndReopensEverything()
+{
+    loginAs(QStringLiteral("QZW"), TestDatabase::adminPassword);
+    bool openDuringBackup = true;
+    {
+        screens::ScopedInterceptor i([&](QDialog*) {
+            openDuringBackup = m_tdb->db().isOpen();
+            return int(QDialog::Rejected);
+        });
+        menu().action(QStringLiteral("Backu-Up"))->trigger();
+    }
+    QVERIFY(!openDuringBackup); // the data folder is copied with the database closed
+    QVERIFY(m_tdb->db().isOpen());
+    QVERIFY(m_tdb->db().tablePasswordAccepted());
+    QVERIFY(menu().alertPanel()->table(0).isActive());
+    // The window works as before: permissions, users, the alert.
+    menu().action(QStringLiteral("Permissão de Acesso"))->trigger();
+    menu().permissionsPanel()->box(1)->click();
+    menu().permissionsPanel()->saveButton()->click();
+    QCOMPARE(sql::select(m_tdb->db(), QStringLiteral("SELECT \"01\" FROM Checkbox")).scalar().toString(), QStringLiteral("False"));
+    screens::ScopedInterceptor i(LoginAs { QStringLiteral("QZW"), TestDatabase::adminPassword });
+    QVERIFY(menu().logOff());
 }
 
 void TestMenu::closeRequestOverLocalSocket()

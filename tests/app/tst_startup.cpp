@@ -41,6 +41,7 @@ void TestStartup::newInstallationAsksForTheAdministrator()
     QVERIFY2(r.ok, qPrintable(r.error));
     QVERIFY(r.created);
     QCOMPARE(asked, 1);
+    QVERIFY(startup::ensurePrivateFolder());
     QVERIFY(QFileInfo(work.file(QStringLiteral("Priv"))).isDir());
     QVERIFY(QFileInfo::exists(work.file(QStringLiteral("Orvel_DaVazuvi/kelvora.db"))));
     QVERIFY(!settings::value(QLatin1String(settings::tablePassword)).toString().isEmpty());

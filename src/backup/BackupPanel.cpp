@@ -1,0 +1,224 @@
+#include "backup/BackupPanel.h"
+
+#include "backup/BackupFile.h"
+#include "backup/StagedRestore.h"
+#include "platform/Folders.h"
+#include "platform/Prompt.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The largest volume of a split archive.
+constexpr qint32 volumeSize = 1400000;
+
+const QString archiveExtension = QStringLiteral("bck");
+
+// The dialogs open where the user can write; the root folder seldom is.
+QString dialogFolder() { return QDir::homePath(); }
+
+// A name typed without an extension gets ".bck", as the dialogs' default extension promises.
+QString withDefaultExtension(const QString& path)
+{
+    return QFileInfo(path).suffix().isEmpty() ? path + u'.' + archiveExtension : path;
+}
+
+class BusyScope {
+public:
+    explicit BusyScope(std::function<void(bool)> set)
+        : m_set(std::move(set))
+    {
+        m_set(true);
+    }
+    ~BusyScope() { m_set(false); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    std::function<void(bool)> m_set;
+};
+
+// Writes the archive under a temporary name and puts it in place only when the whole backup
+// succeeded, so a backup that fails or is cancelled never destroys the last good one of that name.
+bool backupReplacing(TBackupFile& engine, const QStringList& patterns, const QString& archive)
+{
+    const QFileInfo info(archive);
+    const QString temp = info.absolutePath() + QStringLiteral("/.") + info.completeBaseName() + QStringLiteral(".gravando.")
+        + (info.suffix().isEmpty() ? archiveExtension : info.suffix());
+    auto volumes = [](const QString& first) {
+        QStringList out;
+        for (int n = 1;; ++n) {
+            const QString name = n == 1 ? first : TBackupFile::volumeName(first, n);
+            if (!QFileInfo::exists(name))
+                return out;
+            out << name;
+        }
+    };
+    for (const QString& stale : volumes(temp))
+        QFile::remove(stale);
+    const bool ok = engine.Backup(patterns, temp);
+    const QStringList written = volumes(temp);
+    if (!ok) {
+        for (const QString& part : written)
+            QFile::remove(part);
+        return false;
+    }
+    // Old continuation volumes beyond the new count would be taken for part of the new archive.
+    const QStringList old = volumes(archive);
+    for (int n = int(written.size()); n < old.size(); ++n)
+        QFile::remove(old[n]);
+    for (int n = 0; n < written.size(); ++n) {
+        const QString target = n == 0 ? archive : TBackupFile::volumeName(archive, n + 1);
+        QFile::remove(target);
+        if (!QFile::rename(written[n], target)) {
+            Prompt::instance().error(QStringLiteral("Não foi possível realizar o Back-up."), QStringLiteral("Atenção"));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+BackupPanel::BackupPanel(AutomaticArchives archives, QWidget* parent)
+    : QWidget(parent)
+    , m_archives(std::move(archives))
+{
+    m_backupButton = new QPushButton(QStringLiteral("&Back-up"), this);
+    m_restoreButton = new QPushButton(QStringLiteral("&Restaura"), this);
+    auto* options = new QGroupBox(QStringLiteral("Back-up"), this);
+    m_manual = new QRadioButton(QStringLiteral("Manual"), options);
+    m_automatic = new QRadioButton(QStringLiteral("Automático"), options);
+    m_automatic->setChecked(true);
+    auto* optionsLayout = new QVBoxLayout(options);
+    optionsLayout->addWidget(m_manual);
+    optionsLayout->addWidget(m_automatic);
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(m_backupButton);
+    buttons->addWidget(m_restoreButton);
+    buttons->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addWidget(options, 1);
+    top->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_progress);
+
+    connect(m_backupButton, &QPushButton::clicked, this, &BackupPanel::backup);
+    connect(m_restoreButton, &QPushButton::clicked, this, &BackupPanel::restore);
+}
+
+QString BackupPanel::mainProgramArchive() { return folders::work() + QStringLiteral("/Orvel_DaVazuvi.bck"); }
+
+QString BackupPanel::dailyArchive(const QDate& day)
+{
+    return folders::work() + u'/' + day.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".bck");
+}
+
+QString BackupPanel::dataFolder() { return settings::aliasPath(QLatin1String(settings::dataAlias)); }
+
+void BackupPanel::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_backupButton->setEnabled(!busy);
+    m_restoreButton->setEnabled(!busy);
+    Q_EMIT busyChanged(busy);
+}
+
+void BackupPanel::configure(TBackupFile& engine)
+{
+    engine.setBackupTitle(QStringLiteral("Back-up"));
+    engine.setBackupMode(TBackupFile::bmAll);
+    engine.setCompressionLevel(TBackupFile::clFastest);
+    engine.setRestoreMode(TBackupFile::rmAll);
+    engine.setMaxSize(volumeSize);
+    engine.setSetArchiveFlag(false);
+    engine.setRestoreFullPath(false);
+    engine.setSaveFileID(true);
+    // No OnNeedDisk: the engine asks for the next disk itself, through the prompt service.
+    engine.OnProgress = [this](TBackupFile&, const QString&, int percent, bool&) { m_progress->setValue(percent); };
+    engine.OnError = [](TBackupFile&, int, const QString&) {
+        Prompt::instance().error(QStringLiteral("Não foi possível realizar o Back-up."), QStringLiteral("Atenção"));
+    };
+}
+
+void BackupPanel::backup()
+{
+    if (m_busy)
+        return;
+    const BusyScope busy([this](bool on) { setBusy(on); });
+    Prompt& prompt = Prompt::instance();
+    const QStringList patterns { dataFolder() + QStringLiteral("/*.*") };
+    TBackupFile engine;
+    configure(engine);
+
+    if (m_automatic->isChecked()) {
+        if (prompt.ask(QStringLiteral("Realizar Back-up automático?"), QStringLiteral("Back-up Automático"),
+                PromptIcon::Question, false)
+            != PromptAnswer::Yes)
+            return;
+        const QString archive = m_archives.backup();
+        if (backupReplacing(engine, patterns, archive)) {
+            const QString folder = QDir::toNativeSeparators(QFileInfo(archive).absolutePath() + u'/');
+            prompt.information(QStringLiteral("Arquivo gravado em\n\"%1\"").arg(folder),
+                QStringLiteral("Back-up automático efetuado"));
+        }
+        return;
+    }
+
+    QString archive = prompt.saveFile(QStringLiteral("Back-up"), dialogFolder(), QStringLiteral("Back-up (*.bck)"));
+    if (archive.isEmpty())
+        return;
+    archive = withDefaultExtension(archive);
+    if (backupReplacing(engine, patterns, archive))
+        prompt.information(QStringLiteral("Back-up efetuado com sucesso."), QStringLiteral("Back-up efetuado"));
+}
+
+void BackupPanel::restore()
+{
+    if (m_busy)
+        return;
+    const BusyScope busy([this](bool on) { setBusy(on); });
+    Prompt& prompt = Prompt::instance();
+    TBackupFile engine;
+    configure(engine);
+    StagedRestore staged(dataFolder());
+    const QString failed = QStringLiteral("A Restauração Falhou");
+
+    QString archive;
+    QString failure;
+    if (m_automatic->isChecked()) {
+        if (prompt.ask(QStringLiteral("Se optar por sim o Banco de Dados será restaurado conforme a última versão do "
+                                      "Back-up Automático.\nSe você tiver uma versão de Back-up Manual mais recente, "
+                                      "é aconselhável restaurá-la ao invés do Automático."),
+                QStringLiteral("Realizar Back-up automático?"), PromptIcon::Question, false)
+            != PromptAnswer::Yes)
+            return;
+        archive = m_archives.restore();
+        failure = QStringLiteral("Não foi Possivel restaurar o Banco de dados automaticamente.\nTente de forma manual");
+    } else {
+        archive
+            = prompt.openFile(QStringLiteral("Restaurando Back-up"), dialogFolder(), QStringLiteral("Back-up(*.bck)"));
+        if (archive.isEmpty())
+            return;
+        archive = withDefaultExtension(archive);
+        failure = QStringLiteral("Não foi Possivel restaurar o Banco de dados.\nO arquivo de Back-up pode estar "
+                                 "corrompido, ou o disco danificado.\nTente outro arquivo.");
+    }
+
+    if (staged.restore(engine, archive) == StagedRestore::Outcome::Restored)
+        prompt.information(QStringLiteral("Back-up restaurado com sucesso."), QStringLiteral("Back-up Restaurado"));
+    else
+        prompt.error(failure, failed);
+}
