@@ -52,6 +52,8 @@ int main(int argc, char** argv)
         QApplication::quit();
     });
 
+    QObject::connect(&menu, &TFormMenu::loginCancelled, &app, &QApplication::quit, Qt::QueuedConnection);
+
     CloseRequestListener closer;
     closer.listen(QStringLiteral("Kelvora_VA3"));
     QObject::connect(&closer, &CloseRequestListener::closeRequested, &menu, &QWidget::close);
@@ -60,10 +62,7 @@ int main(int argc, char** argv)
         menu.showMaximized();
         splash.stop();
         // The login comes once the window is on screen.
-        QTimer::singleShot(0, &menu, [&] {
-            if (!menu.startSession())
-                QApplication::quit();
-        });
+        QTimer::singleShot(0, &menu, [&] { menu.startSession(); });
     });
     splash.start();
     const int code = app.exec();

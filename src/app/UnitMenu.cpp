@@ -327,8 +327,10 @@ bool TFormMenu::startSession()
     tickClock();
     m_clock->start();
     m_login->prepare();
-    if (screens::execModal(m_login) != QDialog::Accepted)
+    if (screens::execModal(m_login) != QDialog::Accepted) {
+        Q_EMIT loginCancelled();
         return false;
+    }
     afterLogin();
     loadLogo();
     return true;
@@ -337,8 +339,10 @@ bool TFormMenu::startSession()
 bool TFormMenu::logOff()
 {
     m_login->prepare();
-    if (screens::execModal(m_login) != QDialog::Accepted)
+    if (screens::execModal(m_login) != QDialog::Accepted) {
+        Q_EMIT loginCancelled();
         return false;
+    }
     afterLogin();
     return true;
 }

@@ -65,6 +65,8 @@ public:
 Q_SIGNALS:
     // The user chose to leave; startBackup when the administrator asked for a backup first.
     void leaving(bool startBackup);
+    // "Cancelar" on the login dialog, at start or after a log-off: the program ends.
+    void loginCancelled();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

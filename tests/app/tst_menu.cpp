@@ -205,9 +205,12 @@ void TestMenu::cancelEndsTheSession()
         static_cast<TFLogin*>(d)->cancelButton()->click();
         return d->result();
     });
-    QSignalSpy cancelled(menu().loginDialog(), &TFLogin::cancelled);
+    QSignalSpy cancelled(&menu(), &TFormMenu::loginCancelled);
     QVERIFY(!menu().startSession());
     QCOMPARE(cancelled.count(), 1);
+    // Also after a log-off: "Cancelar" ends the program, it never leaves the window without a user.
+    QVERIFY(!menu().logOff());
+    QCOMPARE(cancelled.count(), 2);
 }
 
 void TestMenu::commandsFollowTheLevel()
