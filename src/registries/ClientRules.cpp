@@ -1,0 +1,51 @@
+#include "registries/ClientRules.h"
+
+#include "data/Query.h"
+#include "platform/Formats.h"
+
+#include <QUrl>
+
+namespace clients {
+
+int nextCode(Database& db)
+{
+    const sql::Result r = sql::select(db, QStringLiteral("SELECT MAX(Codigo) FROM tbCliente"));
+    const QVariant highest = r.scalar();
+    return highest.isNull() ? 1 : highest.toInt() + 1;
+}
+
+QString mailto(const QString& email, const QString& name)
+{
+    // '@' and '+' are part of an address; everything else that is not plain text gets encoded.
+    const QByteArray address = QUrl::toPercentEncoding(email.trimmed(), "@+");
+    const QByteArray subject = QUrl::toPercentEncoding(QStringLiteral("Ordem de Serviço"));
+    const QByteArray body = QUrl::toPercentEncoding(QStringLiteral("Olâ Sr.(a) ") + name);
+    return QStringLiteral("mailto:") + QString::fromLatin1(address) + QStringLiteral("?subject=")
+        + QString::fromLatin1(subject) + QStringLiteral("&Body=") + QString::fromLatin1(body);
+}
+
+QStringList stateCodes()
+{
+    return { QStringLiteral("AC"), QStringLiteral("AL"), QStringLiteral("AP"), QStringLiteral("BA"),
+        QStringLiteral("CE"), QStringLiteral("DF"), QStringLiteral("ES"), QStringLiteral("GO"), QStringLiteral("MA"),
+        QStringLiteral("MG"), QStringLiteral("MS"), QStringLiteral("MT"), QStringLiteral("PA"), QStringLiteral("PB"),
+        QStringLiteral("PE"), QStringLiteral("PI"), QStringLiteral("PR"), QStringLiteral("RJ"), QStringLiteral("RN"),
+        QStringLiteral("RO"), QStringLiteral("RR"), QStringLiteral("RS"), QStringLiteral("SC"), QStringLiteral("SE"),
+        QStringLiteral("SP"), QStringLiteral("TO") };
+}
+
+PeriodResult readPeriod(const QString& fromText, const QString& toText)
+{
+    const fmt::DateResult from = fmt::parseDate(fromText);
+    const fmt::DateResult to = fmt::parseDate(toText);
+    // An empty box means the period is not given yet, whatever the other box holds.
+    if ((from.ok() && from.value.isNull()) || (to.ok() && to.value.isNull()))
+        return {};
+    if (!from.ok())
+        return { std::nullopt, from.error };
+    if (!to.ok())
+        return { std::nullopt, to.error };
+    return { Period { from.value, to.value }, {} };
+}
+
+} // namespace clients

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "data/Table.h"
+
+#include <QWidget>
+
+class QAbstractButton;
+
+// Which buttons of a record screen's bar are enabled in one state of its cursor: editing or
+// inserting offers save and cancel only; browsing offers the moves that lead somewhere and "new".
+// Deleting depends on the user's access level alone.
+struct RecordButtons {
+    bool first = false;
+    bool prior = false;
+    bool next = false;
+    bool last = false;
+    bool insert = false;
+    bool post = false;
+    bool cancel = false;
+    bool remove = false;
+    bool operator==(const RecordButtons&) const = default;
+};
+RecordButtons recordButtons(Table::State state, int recNo, int recordCount, bool mayDelete);
+
+// The bar at the top of a record screen: first, previous, next and last record, then "&Novo",
+// "&Gravar", "&Deletar", "&Imprimir" and "Cancelar". The moves act on the table directly; the
+// other commands are the screen's own, so the bar only announces them. Its buttons take no focus,
+// so clicking one never makes the box being typed in lose its focus (and run its exit work).
+class RecordBar : public QWidget {
+    Q_OBJECT
+public:
+    enum Button { First, Prior, Next, Last, Insert, Post, Remove, Print, Cancel, ButtonCount };
+
+    explicit RecordBar(Table& table, QWidget* parent = nullptr);
+
+    QAbstractButton* button(Button b) const { return m_buttons[b]; }
+    // Whether the user may delete; the screen sets it each time it becomes active.
+    void setMayDelete(bool may);
+    bool mayDelete() const { return m_mayDelete; }
+    void updateButtons();
+
+Q_SIGNALS:
+    void insertClicked();
+    void postClicked();
+    void removeClicked();
+    void printClicked();
+    void cancelClicked();
+
+private:
+    Table& m_table;
+    QAbstractButton* m_buttons[ButtonCount] {};
+    bool m_mayDelete = false;
+};
