@@ -8,6 +8,8 @@
 #include "app/UniConfigs.h"
 #include "app/Vendor.h"
 #include "backup/UBackup.h"
+#include "registries/UnitCadastro.h"
+#include "registries/UnitImportarDados.h"
 #include "data/Database.h"
 #include "data/Table.h"
 #include "platform/Clock.h"
@@ -252,8 +254,11 @@ void TFormMenu::buildMenus()
         TFBackup::run(m_db, this);
         reopenTables();
     }, Command::EntryBackup);
-    QAction* import = entry(tools, QStringLiteral("Importar Clientes Veridorar Orvel "), [this] { notYet(QStringLiteral("Importar Clientes")); });
-    import->setVisible(false);
+    // The earlier edition's client import: offered to administrators only (see applyAccess).
+    m_importAction = entry(tools, QStringLiteral("Importar Clientes Veridorar Orvel "), [this] {
+        TFormImportarDados::open(m_db, this);
+    });
+    m_importAction->setVisible(false);
     entry(tools, QStringLiteral("Checar Atualizações"), [this] { checkUpdates(); });
     entry(tools, QStringLiteral("Correios Localizador"), [this] { notYet(QStringLiteral("Correios Localizador")); });
     entry(tools, QStringLiteral("Maps Google"), [this] { notYet(QStringLiteral("Mapas")); });
@@ -291,6 +296,7 @@ void TFormMenu::applyAccess()
 {
     permissions::apply(m_level, permissions::readFlags(m_db), m_states);
     applyStates();
+    m_importAction->setVisible(m_level == QLatin1String("S"));
 }
 
 void TFormMenu::setAccessLevel(const QString& level)
@@ -494,7 +500,7 @@ void TFormMenu::notYet(const QString& what)
         QStringLiteral("Kelvora"));
 }
 
-void TFormMenu::openClients() { notYet(QStringLiteral("Cadastro de Clientes")); }
+void TFormMenu::openClients() { TFormCliente::openAtLast(m_db, m_level, this); }
 
 void TFormMenu::openServiceOrder() { notYet(QStringLiteral("Ordem de Serviço")); }
 

@@ -109,6 +109,7 @@ private:
     QList<QAction*> m_actions;
     QList<QPushButton*> m_buttons;
     QAction* m_logoffAction = nullptr;
+    QAction* m_importAction = nullptr;
 
     Table* m_flags;
     Table* m_logo;

@@ -13,6 +13,7 @@
 #include "data/Table.h"
 #include "platform/Folders.h"
 #include "platform/System.h"
+#include "registries/UnitCadastro.h"
 #include "widgets/Screens.h"
 
 #include <QAction>
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void permissionsPanelSavesTrueFalse();
     void leavingAsksAndStartsBackup();
     void counterNeedsAProduct();
+    void clientsOpenAtLastAndImportIsForAdministrators();
     void unreadableLogoKeepsBuiltIn();
 
     void usersScreenProtectsAdministrator();
@@ -371,6 +373,30 @@ void TestMenu::counterNeedsAProduct()
     loginAs(QStringLiteral("QZW"), TestDatabase::adminPassword);
     QTest::keyClick(&menu(), Qt::Key_F3);
     QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Cadastre pelo menos um Produto para venda!"));
+}
+
+void TestMenu::clientsOpenAtLastAndImportIsForAdministrators()
+{
+    QVERIFY(sql::exec(m_tdb->db(), QStringLiteral("INSERT INTO tbCliente (Codigo, Nome) VALUES (2, 'BIA'), (1, 'ANA')")).ok());
+    m_tdb->unlockUsers();
+    addUser(m_tdb->db(), QStringLiteral("OPER"), QStringLiteral("o"), QStringLiteral("O"));
+    loginAs(QStringLiteral("QZW"), TestDatabase::adminPassword);
+    QVERIFY(menu().action(QStringLiteral("Importar Clientes Veridorar Orvel "))->isVisible());
+    QString opened;
+    {
+        screens::ScopedInterceptor i([&](QDialog* d) {
+            if (auto* clients = qobject_cast<TFormCliente*>(d))
+                opened = clients->table().text(QStringLiteral("Nome"));
+            return int(QDialog::Rejected);
+        });
+        QTest::keyClick(&menu(), Qt::Key_F2);
+    }
+    QCOMPARE(opened, QStringLiteral("BIA")); // the last client in code order
+    {
+        screens::ScopedInterceptor i(LoginAs { QStringLiteral("OPER"), QStringLiteral("o") });
+        QVERIFY(menu().logOff());
+    }
+    QVERIFY(!menu().action(QStringLiteral("Importar Clientes Veridorar Orvel "))->isVisible());
 }
 
 void TestMenu::unreadableLogoKeepsBuiltIn()
