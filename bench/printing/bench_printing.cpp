@@ -107,12 +107,12 @@ void paintByHand(const QString& path)
     QPainter p(&writer);
     const double k = 1200 / 25.4;
     auto mm = [k](double x, double y, double w, double h) { return QRectF(x * k, y * k, w * k, h * k); };
-    FontSpec titleSpec;
-    titleSpec.pointSize = 14;
-    titleSpec.bold = true;
-    FontSpec headSpec;
-    headSpec.bold = true;
-    const QFont title = titleSpec.toFont(), head = headSpec.toFont(), body = FontSpec().toFont();
+    FontStyle titleStyle;
+    titleStyle.pointSize = 14;
+    titleStyle.bold = true;
+    FontStyle headStyle;
+    headStyle.bold = true;
+    const QFont title = titleStyle.toFont(), head = headStyle.toFont(), body = FontStyle().toFont();
     const double xs[] = { 10, 39, 102, 117, 134, 159 };
     const double ws[] = { 28, 62, 14, 16, 24, 20 };
     const int aligns[]

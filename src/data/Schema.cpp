@@ -13,10 +13,10 @@ namespace {
 
 // Fields are written "Name:Type", separated by '|'. Types: A autoincrement, Tn text of n
 // characters (T alone: no limit), N number, $ money, I integer, D date, H time, Mn memo, Gn graphic.
-QList<Field> parseFields(const char* spec)
+QList<Field> parseFields(const char* text)
 {
     QList<Field> out;
-    for (const QString& item : QString::fromUtf8(spec).split(u'|')) {
+    for (const QString& item : QString::fromUtf8(text).split(u'|')) {
         const int colon = item.lastIndexOf(u':');
         Field f;
         f.name = item.left(colon).trimmed();
@@ -60,12 +60,12 @@ QList<Field> parseFields(const char* spec)
 }
 
 // Indexes are written "name=Field" separated by ';'; a leading '!' marks a unique index.
-QList<Index> parseIndexes(const char* spec)
+QList<Index> parseIndexes(const char* text)
 {
     QList<Index> out;
-    if (!spec || !*spec)
+    if (!text || !*text)
         return out;
-    for (const QString& item : QString::fromUtf8(spec).split(u';')) {
+    for (const QString& item : QString::fromUtf8(text).split(u';')) {
         Index ix;
         QString s = item.trimmed();
         if (s.startsWith(u'!')) {

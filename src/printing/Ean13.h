@@ -29,7 +29,7 @@ struct Ean13Size {
 struct Ean13Shapes {
     QList<RectShape> bars;
     QList<TextBox> digits; // font left 0: the caller sets it to the index of digitFont
-    FontSpec digitFont;
+    FontStyle digitFont;
     double heightMm = 0;
     QString error;
 };

@@ -32,7 +32,7 @@ TextMeasure::TextMeasure()
     m_device.setDotsPerMeterY(dotsPerMeter);
 }
 
-QStringList TextMeasure::breakLines(const QString& text, const FontSpec& font, double widthMm) const
+QStringList TextMeasure::breakLines(const QString& text, const FontStyle& font, double widthMm) const
 {
     const double widthPx = widthMm / mmPerInch * measureDpi;
     const QFont qfont = font.toFont();
@@ -61,12 +61,12 @@ QStringList TextMeasure::breakLines(const QString& text, const FontSpec& font, d
     return out;
 }
 
-double TextMeasure::lineHeightMm(const FontSpec& font) const
+double TextMeasure::lineHeightMm(const FontStyle& font) const
 {
     return QFontMetricsF(font.toFont(), &m_device).lineSpacing() / measureDpi * mmPerInch;
 }
 
-double TextMeasure::textWidthMm(const QString& text, const FontSpec& font) const
+double TextMeasure::textWidthMm(const QString& text, const FontStyle& font) const
 {
     return QFontMetricsF(font.toFont(), &m_device).horizontalAdvance(text) / measureDpi * mmPerInch;
 }
@@ -168,14 +168,14 @@ namespace {
                 memo = memo || item.wraps;
                 [[fallthrough]];
             case ReportItem::Kind::System:
-                m_fontOf.insert(&item, m_doc.fontIndex(item.fontSpec));
+                m_fontOf.insert(&item, m_doc.fontIndex(item.fontStyle));
                 if (item.kind == ReportItem::Kind::System && item.system == SystemField::DetailCount) {
                     m_slotOf.insert(&item, int(m_slots.size()));
                     m_slots.push_back({ &item, scope, true });
                 }
                 break;
             case ReportItem::Kind::Sum:
-                m_fontOf.insert(&item, m_doc.fontIndex(item.fontSpec));
+                m_fontOf.insert(&item, m_doc.fontIndex(item.fontStyle));
                 m_slotOf.insert(&item, int(m_slots.size()));
                 m_slots.push_back({ &item, scope, false });
                 break;
@@ -417,7 +417,7 @@ namespace {
                 const int font = m_fontOf.value(&item);
                 const double lineHeight = m_lineHeightOf[font];
                 QStringList lines
-                    = m_measure.breakLines(itemText(item, row, pageCount), item.fontSpec, item.rectMm.width());
+                    = m_measure.breakLines(itemText(item, row, pageCount), item.fontStyle, item.rectMm.width());
                 int limit = item.maxLines > 0 ? item.maxLines : int(lines.size());
                 if (fixedSize)
                     limit = std::min(limit, std::max(1, int((item.rectMm.height() + epsilon) / lineHeight)));
@@ -504,7 +504,7 @@ namespace {
                 if (!symbol.error.isEmpty()) {
                     // No symbol for a code that is not a valid EAN-13: its digits alone, where the
                     // symbol's would be, so the label can still be read and typed.
-                    const int font = m_doc.fontIndex(FontSpec { QStringLiteral("Liberation Sans"), 8 });
+                    const int font = m_doc.fontIndex(FontStyle { QStringLiteral("Liberation Sans"), 8 });
                     out.texts.append({ QRectF(rect.left(), rect.bottom() - 4, rect.width(), 4),
                         code.trimmed().rightJustified(13, u'0'), font, Qt::AlignHCenter });
                     break;

@@ -21,9 +21,9 @@ class TextMeasure {
 public:
     TextMeasure();
     // Breaks text into lines no wider than widthMm; explicit line breaks are kept.
-    QStringList breakLines(const QString& text, const FontSpec& font, double widthMm) const;
-    double lineHeightMm(const FontSpec& font) const;
-    double textWidthMm(const QString& text, const FontSpec& font) const;
+    QStringList breakLines(const QString& text, const FontStyle& font, double widthMm) const;
+    double lineHeightMm(const FontStyle& font) const;
+    double textWidthMm(const QString& text, const FontStyle& font) const;
 
 private:
     QImage m_device;

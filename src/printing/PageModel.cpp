@@ -39,7 +39,7 @@ PageSetup& PageSetup::margins(double left, double top, double right, double bott
     return *this;
 }
 
-QFont FontSpec::toFont() const
+QFont FontStyle::toFont() const
 {
     QFont f(family);
     f.setPointSizeF(pointSize);
@@ -68,7 +68,7 @@ const TextBox* Page::findText(const QString& text) const
     return nullptr;
 }
 
-int Document::fontIndex(const FontSpec& font)
+int Document::fontIndex(const FontStyle& font)
 {
     const auto i = fonts.indexOf(font);
     if (i >= 0)

@@ -33,14 +33,14 @@ struct PageSetup {
     double printableHeightMm() const { return heightMm - topMm - bottomMm; }
 };
 
-struct FontSpec {
+struct FontStyle {
     QString family = QStringLiteral("Liberation Sans");
     double pointSize = 8;
     bool bold = false;
     bool italic = false;
     bool underline = false;
 
-    bool operator==(const FontSpec&) const = default;
+    bool operator==(const FontStyle&) const = default;
     QFont toFont() const;
 };
 
@@ -89,10 +89,10 @@ struct Page {
 struct Document {
     PageSetup setup;
     QString title;
-    QList<FontSpec> fonts;
+    QList<FontStyle> fonts;
     QList<Page> pages;
 
-    int fontIndex(const FontSpec& font);
+    int fontIndex(const FontStyle& font);
 };
 
 } // namespace printing

@@ -4,29 +4,29 @@
 
 namespace printing {
 
-ReportItem& ReportItem::font(const FontSpec& f)
+ReportItem& ReportItem::font(const FontStyle& f)
 {
-    fontSpec = f;
+    fontStyle = f;
     return *this;
 }
 ReportItem& ReportItem::pointSize(double pt)
 {
-    fontSpec.pointSize = pt;
+    fontStyle.pointSize = pt;
     return *this;
 }
 ReportItem& ReportItem::bold(bool on)
 {
-    fontSpec.bold = on;
+    fontStyle.bold = on;
     return *this;
 }
 ReportItem& ReportItem::italic(bool on)
 {
-    fontSpec.italic = on;
+    fontStyle.italic = on;
     return *this;
 }
 ReportItem& ReportItem::underline(bool on)
 {
-    fontSpec.underline = on;
+    fontStyle.underline = on;
     return *this;
 }
 ReportItem& ReportItem::align(Qt::Alignment a)

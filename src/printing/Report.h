@@ -30,7 +30,7 @@ struct ReportItem {
     QString mask; // display mask for numbers (dates always show as dd/mm/yyyy)
     QString prefix;
     QString suffix;
-    FontSpec fontSpec;
+    FontStyle fontStyle;
     Qt::Alignment alignment = Qt::AlignLeft;
     bool wraps = false; // memo: broken into lines that grow the band downwards
     int maxLines = 0; // 0: as many as the text needs
@@ -39,7 +39,7 @@ struct ReportItem {
     SystemField system = SystemField::PageNumber;
     Ean13Size ean13;
 
-    ReportItem& font(const FontSpec& f);
+    ReportItem& font(const FontStyle& f);
     ReportItem& pointSize(double pt);
     ReportItem& bold(bool on = true);
     ReportItem& italic(bool on = true);
@@ -183,8 +183,8 @@ public:
         Qt::Alignment align = Qt::AlignLeft);
     void setColumnStart(double xMm) { m_nextColumnMm = xMm; }
     void setColumnGap(double gapMm) { m_columnGapMm = gapMm; }
-    FontSpec& headerFont() { return m_headerFont; }
-    FontSpec& detailFont() { return m_detailFont; }
+    FontStyle& headerFont() { return m_headerFont; }
+    FontStyle& detailFont() { return m_detailFont; }
     const QList<ReportColumn>& columns() const { return m_columns; }
     // Tabular reports can also be saved as a spreadsheet.
     bool isTabular() const { return !m_columns.isEmpty(); }
@@ -203,8 +203,8 @@ private:
     QList<ReportColumn> m_columns;
     double m_nextColumnMm = 0;
     double m_columnGapMm = 1;
-    FontSpec m_headerFont;
-    FontSpec m_detailFont;
+    FontStyle m_headerFont;
+    FontStyle m_detailFont;
 };
 
 // Shows a value as the report prints it: numbers through the mask (plain when there is none),

@@ -99,7 +99,7 @@ Report clientList(const Table& table)
     // page repeats, into the title band. The columns themselves stay for the spreadsheet.
     Band heading;
     for (const ReportItem& item : report.columnHeader().items())
-        heading.label(item.rectMm, item.text).font(item.fontSpec).align(item.alignment);
+        heading.label(item.rectMm, item.text).font(item.fontStyle).align(item.alignment);
     const double width = report.page().printableWidthMm();
     heading.hline(heading.heightMm() + 0.5, 0, width, 0.3);
     heading.setHeight(heading.heightMm() + 1.5);

@@ -14,11 +14,11 @@ Navigator::Navigator(Table& table, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    struct Spec {
+    struct Look {
         QStyle::StandardPixmap icon;
         const char* hint;
     };
-    const Spec specs[ButtonCount] = {
+    const Look looks[ButtonCount] = {
         { QStyle::SP_MediaSkipBackward, "Primeiro" },
         { QStyle::SP_MediaSeekBackward, "Anterior" },
         { QStyle::SP_MediaSeekForward, "Próximo" },
@@ -32,8 +32,8 @@ Navigator::Navigator(Table& table, QWidget* parent)
     };
     for (int i = 0; i < ButtonCount; ++i) {
         auto* b = new QToolButton(this);
-        b->setIcon(style()->standardIcon(specs[i].icon));
-        b->setToolTip(QString::fromUtf8(specs[i].hint));
+        b->setIcon(style()->standardIcon(looks[i].icon));
+        b->setToolTip(QString::fromUtf8(looks[i].hint));
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(b);
