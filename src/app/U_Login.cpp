@@ -83,10 +83,8 @@ TFLogin::TFLogin(Database& db, QWidget* parent)
     grid->addWidget(m_ok, 3, 1);
     grid->addWidget(m_cancel, 3, 2);
     connect(m_ok, &QPushButton::clicked, this, &TFLogin::login);
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
-        Q_EMIT cancelled();
-        done(QDialog::Rejected);
-    });
+    // "Cancelar" is the only way out without a login; the main window then ends the program.
+    connect(m_cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     m_user->installEventFilter(this);
     m_user->lineEdit()->installEventFilter(this);
     m_password->installEventFilter(this);

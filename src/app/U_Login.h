@@ -28,9 +28,6 @@ public:
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
 
-Q_SIGNALS:
-    void cancelled();
-
 public Q_SLOTS:
     void reject() override; // Esc and the title bar do not close it
 
