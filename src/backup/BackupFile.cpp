@@ -733,10 +733,8 @@ void TBackupFile::finishRun(bool reportProgress)
     }
 }
 
-bool TBackupFile::Backup(const QStringList& filePatterns, const QString& archive)
+void TBackupFile::beginRun()
 {
-    if (m_busy)
-        return false;
     m_busy = true;
     m_errorCode = errNone;
     m_continue = true;
@@ -745,6 +743,13 @@ bool TBackupFile::Backup(const QStringList& filePatterns, const QString& archive
     m_filesDone = 0;
     m_volume = 1;
     m_currentFile.clear();
+}
+
+bool TBackupFile::Backup(const QStringList& filePatterns, const QString& archive)
+{
+    if (m_busy)
+        return false;
+    beginRun();
 
     const QFileInfo archiveInfo(archive == streamName ? QString() : archive);
     QStringList files;
@@ -843,14 +848,7 @@ bool TBackupFile::read(const QString& archive, const QString& targetFolder, Read
     Reader reader(*this, archive);
     if (!reader.openFirst())
         return false;
-    m_busy = true;
-    m_errorCode = errNone;
-    m_continue = true;
-    m_totalBytes = 0;
-    m_processedBytes = 0;
-    m_filesDone = 0;
-    m_volume = 1;
-    m_currentFile.clear();
+    beginRun();
 
     bool completed = false;
     TBackupHeader header;

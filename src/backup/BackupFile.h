@@ -154,6 +154,7 @@ private:
     void progress(const QString& fileName, int percent);
     int percentDone() const;
     void processEvents();
+    void beginRun(); // clears the state of the previous run and marks the engine busy
     bool askDisk(int volume);
     void finishRun(bool reportProgress);
 
