@@ -293,6 +293,41 @@ void Table::positionAt(int pos, bool bof, bool eof)
     Q_EMIT recordChanged();
 }
 
+bool Table::placeNew(qint64 id)
+{
+    // A new row usually sorts after every other (the next number, today's date): then it joins
+    // the end of the view without reading the whole view again. Asking the database to order the
+    // last row and the new one keeps exactly the view's own ordering rules.
+    QVariantList binds;
+    const QString where = whereClause(binds, nullptr);
+    if (where.isEmpty())
+        return false;
+    const qint64 last = m_ids.empty() ? id : m_ids.back();
+    QSqlQuery q(m_db->sql());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE rowid IN (?, ?) AND %2 ORDER BY %3")
+                  .arg(schema::quote(m_def->name), where, orderClause()));
+    q.addBindValue(last);
+    q.addBindValue(id);
+    for (const QVariant& b : binds)
+        q.addBindValue(b);
+    if (!q.exec())
+        return false;
+    QList<qint64> order;
+    while (q.next())
+        order << q.value(0).toLongLong();
+    if (!order.contains(id)) {
+        positionAt(m_insertPos, false, false); // outside the view: the cursor goes back where it was
+        return true;
+    }
+    if (order.last() != id)
+        return false;
+    m_ids.push_back(id);
+    Q_EMIT rowsChanged();
+    positionAt(int(m_ids.size()) - 1, false, false);
+    return true;
+}
+
 bool Table::reload(qint64 keepId, int fallbackPos)
 {
     if (!loadIds())
@@ -671,7 +706,8 @@ bool Table::post()
         m_buffer.clear();
         m_modified = false;
         m_state = State::Browse;
-        reload(id, m_insertPos);
+        if (!placeNew(id))
+            reload(id, m_insertPos);
         Q_EMIT stateChanged(m_state);
         Q_EMIT afterPost();
         return true;

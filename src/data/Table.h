@@ -146,6 +146,7 @@ private:
     void positionAt(int pos, bool bof, bool eof);
     int indexOfId(qint64 id) const;
     bool reload(qint64 keepId, int fallbackPos);
+    bool placeNew(qint64 id); // false when the new row must be placed by reading the view again
     bool moveGuard();
     // Position in the view of the first row that also meets condition (which appends its values);
     // -1 when none does, nullopt after an error.

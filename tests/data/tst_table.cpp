@@ -30,6 +30,7 @@ private Q_SLOTS:
     void namesIgnoreCase();
     void refreshKeepsPositionAndSeesOthers();
     void editedKeyMovesInOrder();
+    void newRecordsTakeTheirPlace();
     void usersNeedTheTablePassword();
     void transactionRollsBack();
     void queries();
@@ -386,6 +387,42 @@ void TestTable::editedKeyMovesInOrder()
     QCOMPARE(t.text(QStringLiteral("Nome")), QStringLiteral("ZECA"));
     QCOMPARE(t.recNo(), 2);
     QCOMPARE(walk(t, QStringLiteral("Nome")), QStringList({ "BIA", "CAIO", "ZECA" }));
+}
+
+void TestTable::newRecordsTakeTheirPlace()
+{
+    addClient(1, QStringLiteral("ANA"));
+    addClient(2, QStringLiteral("CAIO"));
+    Table t(QStringLiteral("tbCliente"));
+    t.setIndexName(QStringLiteral("byNome"));
+    QVERIFY(t.open());
+    auto add = [&](const QVariant& name) {
+        QVERIFY(t.insert());
+        QVERIFY(t.setValue(QStringLiteral("Codigo"), 9));
+        QVERIFY(t.setValue(QStringLiteral("Nome"), name));
+        QVERIFY(t.post());
+    };
+    add(QStringLiteral("zeca")); // after every other name
+    QCOMPARE(t.recNo(), 2);
+    QCOMPARE(t.text(QStringLiteral("Nome")), QStringLiteral("zeca"));
+    add(QStringLiteral("BIA")); // between two others
+    QCOMPARE(t.recNo(), 1);
+    add(QVariant()); // an empty name sorts first
+    QCOMPARE(t.recNo(), 0);
+    QCOMPARE(t.recordCount(), 5);
+    QCOMPARE(walk(t, QStringLiteral("Nome")), QStringList({ "", "ANA", "BIA", "CAIO", "zeca" }));
+
+    // A new record the view does not show leaves the cursor where it was.
+    t.setFilter(Filter::beginsWith(QStringLiteral("Nome"), QStringLiteral("C")));
+    QCOMPARE(t.recordCount(), 1);
+    add(QStringLiteral("XUXA"));
+    QCOMPARE(t.recordCount(), 1);
+    QCOMPARE(t.text(QStringLiteral("Nome")), QStringLiteral("CAIO"));
+    add(QStringLiteral("CELSO"));
+    QCOMPARE(t.recordCount(), 2);
+    QCOMPARE(t.text(QStringLiteral("Nome")), QStringLiteral("CELSO"));
+    t.clearFilter();
+    QCOMPARE(t.recordCount(), 7);
 }
 
 void TestTable::usersNeedTheTablePassword()
