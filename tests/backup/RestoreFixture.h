@@ -4,6 +4,7 @@
 // tests: the archive holds the role "NOVO", new notes and a file the folder lacks; the folder holds
 // the role "ANTIGO", old notes, a file the archive lacks and an empty journal beside the database.
 
+#include "TestFiles.h"
 #include "data/Database.h"
 
 #include <QByteArray>
@@ -22,11 +23,7 @@ inline bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-inline QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
+inline QByteArray readFile(const QString& path) { return testfiles::readAll(path); }
 
 // Every file of a folder with its bytes.
 inline QMap<QString, QByteArray> snapshot(const QString& folder)

@@ -1,4 +1,5 @@
 #include "ArchiveBytes.h"
+#include "TestFiles.h"
 #include "backup/BackupCli.h"
 
 #include <QDir>
@@ -10,6 +11,9 @@
 #include <QTextStream>
 
 namespace {
+
+using testfiles::readAll;
+using testfiles::writeBytes;
 
 struct Run {
     int status = -1;
@@ -24,20 +28,6 @@ Run run(const QStringList& args)
     QTextStream err(&result.err);
     result.status = backupcli::run(args, out, err, false);
     return result;
-}
-
-void writeBytes(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(data), data.size());
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 QByteArray randomBytes(qsizetype size)

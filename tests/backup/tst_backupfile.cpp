@@ -1,5 +1,6 @@
 #include "ArchiveBytes.h"
 #include "ScriptedPrompt.h"
+#include "TestFiles.h"
 #include "backup/ArchiveFlag.h"
 #include "backup/BackupFile.h"
 #include "backup/DosDate.h"
@@ -13,6 +14,8 @@
 #include <QTest>
 
 namespace {
+
+using testfiles::readAll;
 
 using ErrorList = QList<QPair<int, QString>>;
 
@@ -43,12 +46,6 @@ void writeFile(const QString& path, const QByteArray& data, const QDateTime& whe
     QCOMPARE(file.write(data), data.size());
     file.flush();
     QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 QString stored(const QString& path) { return QDir::toNativeSeparators(path).toLower(); }

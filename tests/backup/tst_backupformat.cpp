@@ -1,4 +1,5 @@
 #include "ArchiveBytes.h"
+#include "TestFiles.h"
 #include "backup/BackupFile.h"
 #include "backup/DosDate.h"
 
@@ -14,6 +15,9 @@
 
 namespace {
 
+using testfiles::readAll;
+using testfiles::writeBytes;
+
 using ErrorList = QList<QPair<int, QString>>;
 
 QByteArray pattern(qsizetype size)
@@ -22,20 +26,6 @@ QByteArray pattern(qsizetype size)
     for (int i = 0; bytes.size() < size; ++i)
         bytes += "registro " + QByteArray::number(i * 7919 % 1000) + '|';
     return bytes.left(size);
-}
-
-void writeBytes(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(data), data.size());
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 const quint32 listDate = dosdate::pack(QDateTime(QDate(2019, 6, 3), QTime(18, 0, 0)));
