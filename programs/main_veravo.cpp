@@ -1,6 +1,6 @@
 #include "backup/BackupPanel.h"
 #include "backup/StagedRestore.h"
-#include "backup/UBackupVeraVo.h"
+#include "backup/VeraVoWindow.h"
 #include "platform/Prompt.h"
 #include "widgets/Theme.h"
 #include "widgets/WidgetPrompt.h"

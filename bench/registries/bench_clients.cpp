@@ -3,8 +3,8 @@
 // search by code. Each is set against the same statements run bare through Qt Sql in the same run.
 #include "data/Database.h"
 #include "data/Table.h"
+#include "registries/ClientsScreen.h"
 #include "registries/NameListModel.h"
-#include "registries/UnitCadastro.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -3,8 +3,8 @@
 #include "TestDatabase.h"
 #include "backup/BackupFile.h"
 #include "backup/BackupPanel.h"
-#include "backup/UBackup.h"
-#include "backup/UBackupVeraVo.h"
+#include "backup/BackupScreen.h"
+#include "backup/VeraVoWindow.h"
 #include "platform/Folders.h"
 #include "widgets/Screens.h"
 

@@ -7,10 +7,10 @@
 #include "data/Table.h"
 #include "platform/Folders.h"
 #include "registries/CepLookup.h"
-#include "registries/UPesquisaCliente.h"
-#include "registries/U_PesquisaCliente.h"
-#include "registries/UnitCadastro.h"
-#include "registries/UnitImportarDados.h"
+#include "registries/ClientImportScreen.h"
+#include "registries/ClientsScreen.h"
+#include "registries/CounterClientPicker.h"
+#include "registries/ServiceOrderClientPicker.h"
 #include "widgets/WidgetPrompt.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 #include "data/Query.h"
 #include "platform/Folders.h"
 #include "registries/ClientImport.h"
+#include "registries/ClientImportScreen.h"
 #include "registries/ParadoxTable.h"
-#include "registries/UnitImportarDados.h"
 #include "widgets/Screens.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 #include "TestDatabase.h"
 #include "data/Query.h"
 #include "data/Table.h"
-#include "registries/UPesquisaCliente.h"
-#include "registries/U_PesquisaCliente.h"
+#include "registries/CounterClientPicker.h"
+#include "registries/ServiceOrderClientPicker.h"
 #include "widgets/FieldLink.h"
 #include "widgets/Screens.h"
 

@@ -10,9 +10,9 @@
 #include "printing/XlsxExport.h"
 #include "registries/CepLookup.h"
 #include "registries/ClientListing.h"
+#include "registries/ClientsScreen.h"
 #include "registries/NameListModel.h"
 #include "registries/RecordBar.h"
-#include "registries/UnitCadastro.h"
 #include "widgets/Screens.h"
 
 #include <QAbstractButton>

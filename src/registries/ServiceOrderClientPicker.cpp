@@ -1,4 +1,4 @@
-#include "registries/UPesquisaCliente.h"
+#include "registries/ServiceOrderClientPicker.h"
 
 #include "widgets/Screens.h"
 

@@ -1,4 +1,4 @@
-#include "backup/UBackupVeraVo.h"
+#include "backup/VeraVoWindow.h"
 
 #include "backup/BackupPanel.h"
 #include "platform/Clock.h"

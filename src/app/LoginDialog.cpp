@@ -1,4 +1,4 @@
-#include "app/U_Login.h"
+#include "app/LoginDialog.h"
 
 #include "app/Startup.h"
 #include "data/Database.h"

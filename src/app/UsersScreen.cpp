@@ -1,4 +1,4 @@
-#include "app/U_Usuarios.h"
+#include "app/UsersScreen.h"
 
 #include "data/Passwords.h"
 #include "data/Table.h"

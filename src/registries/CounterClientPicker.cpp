@@ -1,4 +1,4 @@
-#include "registries/U_PesquisaCliente.h"
+#include "registries/CounterClientPicker.h"
 
 #include "widgets/Screens.h"
 

@@ -1,4 +1,4 @@
-#include "app/UnitInicial.h"
+#include "app/SplashScreen.h"
 
 #include "app/MenuPanels.h"
 #include "app/Vendor.h"

@@ -1,4 +1,4 @@
-#include "registries/UnitCadastro.h"
+#include "registries/ClientsScreen.h"
 
 #include "data/Database.h"
 #include "data/Table.h"

@@ -1,4 +1,4 @@
-#include "registries/UnitImportarDados.h"
+#include "registries/ClientImportScreen.h"
 
 #include "platform/Folders.h"
 #include "platform/Prompt.h"

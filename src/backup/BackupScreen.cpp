@@ -1,4 +1,4 @@
-#include "backup/UBackup.h"
+#include "backup/BackupScreen.h"
 
 #include "backup/BackupPanel.h"
 #include "data/Database.h"

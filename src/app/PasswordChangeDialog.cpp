@@ -1,4 +1,4 @@
-#include "app/U_AlteraSenha.h"
+#include "app/PasswordChangeDialog.h"
 
 #include "data/Database.h"
 #include "data/Passwords.h"
