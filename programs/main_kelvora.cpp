@@ -1,17 +1,15 @@
 #include "app/AdminPasswordDialog.h"
-#include "app/CloseRequest.h"
-#include "app/MainWindow.h"
-#include "app/SplashScreen.h"
+#include "app/MainProgram.h"
 #include "app/Startup.h"
 #include "data/Database.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "platform/System.h"
 #include "widgets/Theme.h"
+#include "widgets/Translations.h"
 #include "widgets/WidgetPrompt.h"
 
 #include <QApplication>
-#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -19,6 +17,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Kelvora"));
     QApplication::setApplicationVersion(QStringLiteral(KELVORA_VERSION));
     theme::apply();
+    translations::install();
 
     WidgetPrompt prompt;
     Prompt::setInstance(&prompt);
@@ -44,30 +43,5 @@ int main(int argc, char** argv)
     }
     startup::ensureListFiles();
 
-    TFormInicial splash;
-    TFormMenu menu(db);
-    bool startBackup = false;
-    QObject::connect(&menu, &TFormMenu::leaving, &app, [&](bool backup) {
-        startBackup = backup;
-        QApplication::quit();
-    });
-
-    QObject::connect(&menu, &TFormMenu::loginCancelled, &app, &QApplication::quit, Qt::QueuedConnection);
-
-    CloseRequestListener closer;
-    closer.listen(QStringLiteral("Kelvora_VA3"));
-    QObject::connect(&closer, &CloseRequestListener::closeRequested, &menu, &QWidget::close);
-
-    QObject::connect(&splash, &TFormInicial::ready, &menu, [&] {
-        menu.showMaximized();
-        splash.stop();
-        // The login comes once the window is on screen.
-        QTimer::singleShot(0, &menu, [&] { menu.startSession(); });
-    });
-    splash.start();
-    const int code = app.exec();
-    db.close();
-    if (startBackup && !sys::startProgram(QStringLiteral("Vera-Vo")))
-        return 1;
-    return code;
+    return mainprogram::run(db);
 }

@@ -1,5 +1,6 @@
 #include "platform/Prompt.h"
 #include "widgets/Theme.h"
+#include "widgets/Translations.h"
 #include "widgets/WidgetPrompt.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Rovudidor"));
     QApplication::setApplicationVersion(QStringLiteral(KELVORA_VERSION));
     theme::apply();
+    translations::install();
     WidgetPrompt prompt;
     Prompt::setInstance(&prompt);
 

@@ -3,6 +3,7 @@
 #include "backup/VeraVoWindow.h"
 #include "platform/Prompt.h"
 #include "widgets/Theme.h"
+#include "widgets/Translations.h"
 #include "widgets/WidgetPrompt.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     StagedRestore::recover(BackupPanel::dataFolder());
 
     theme::apply();
+    translations::install();
     WidgetPrompt prompt;
     Prompt::setInstance(&prompt);
     TFBackupVeraVo window;

@@ -330,6 +330,7 @@ QPushButton* TFormMenu::button(const QString& caption) const
 
 bool TFormMenu::startSession()
 {
+    endSession();
     m_products->refresh();
     tickClock();
     m_clock->start();
@@ -345,6 +346,7 @@ bool TFormMenu::startSession()
 
 bool TFormMenu::logOff()
 {
+    endSession();
     m_login->prepare();
     if (screens::execModal(m_login) != QDialog::Accepted) {
         Q_EMIT loginCancelled();
@@ -354,8 +356,21 @@ bool TFormMenu::logOff()
     return true;
 }
 
+void TFormMenu::endSession()
+{
+    // Nothing of the user who logged off stays usable while the next one logs in (or gives up).
+    m_loggedIn = false;
+    m_user = {};
+    m_panels[4]->setText(QStringLiteral("Usuário: "));
+    menuBar()->setEnabled(false);
+    centralWidget()->setEnabled(false);
+}
+
 void TFormMenu::afterLogin()
 {
+    m_loggedIn = true;
+    menuBar()->setEnabled(true);
+    centralWidget()->setEnabled(true);
     m_user = m_login->loginResult();
     m_logoffAction->setText(QStringLiteral("Logoff de: ") + m_user.login + QStringLiteral(" (&F12)"));
     m_logoffAction->setToolTip(QStringLiteral("Logoff de: ") + m_user.login);
@@ -475,6 +490,13 @@ void TFormMenu::deniedUnlessShown(Command c, const std::function<void()>& open)
 
 void TFormMenu::closeEvent(QCloseEvent* event)
 {
+    if (!m_loggedIn) {
+        // Nobody is logged in (the login is showing, or was given up): there is no one to ask and
+        // nothing to back up on anybody's behalf.
+        event->accept();
+        Q_EMIT leaving(false);
+        return;
+    }
     if (m_level != QLatin1String("S")) {
         if (Prompt::instance().ask(QStringLiteral("Deseja realmente sair do Programa?"), QStringLiteral("Vera-Vo"),
                 PromptIcon::Question, false)

@@ -38,6 +38,7 @@ public:
     QString accessLevel() const { return m_level; }
     void setAccessLevel(const QString& level);
     const permissions::LoginResult& user() const { return m_user; }
+    bool isLoggedIn() const { return m_loggedIn; }
     QDate today() const { return m_today; }
 
     // What the window shows of a command now.
@@ -81,6 +82,7 @@ private:
     void reopenTables();
     void applyAccess();
     void afterLogin();
+    void endSession();
     void tickClock();
     void showPanel(QWidget* panel);
     void showPicture();
@@ -103,6 +105,7 @@ private:
     QDate m_today;
     QString m_level = QStringLiteral("S");
     permissions::LoginResult m_user;
+    bool m_loggedIn = false;
     permissions::States m_states;
     QHash<permissions::Command, QAction*> m_commandActions;
     QHash<permissions::Command, QPushButton*> m_commandButtons;

@@ -1,6 +1,7 @@
 #include "app/SettingsScreen.h"
 
 #include "data/Table.h"
+#include "platform/Prompt.h"
 #include "widgets/FieldLink.h"
 
 #include <QHBoxLayout>
@@ -43,6 +44,18 @@ TFormConfigs::TFormConfigs(Database& db, QWidget* parent)
     FieldLink::bind(m_discount, *m_table, QStringLiteral("Desconto"));
     auto update = [this] { m_save->setEnabled(m_table->state() == Table::State::Edit || m_table->state() == Table::State::Insert); };
     connect(m_table, &Table::stateChanged, this, update);
+    // A discount is a share of the total: below 0 it would raise the price, above 100 pay the
+    // client to take the goods.
+    m_table->setBeforePost([this](Table& t) {
+        const double d = t.number(QStringLiteral("Desconto"));
+        if (d >= 0 && d <= 100)
+            return true;
+        Prompt::instance().warning(QStringLiteral("O desconto máximo permitido deve estar entre 0 e 100%."),
+            QStringLiteral("Configurações"));
+        m_discount->setFocus();
+        m_discount->selectAll();
+        return false;
+    });
     connect(m_save, &QPushButton::clicked, this, [this] { m_table->post(); });
     update();
     resize(440, 200);

@@ -53,6 +53,8 @@ void TFormInicial::start()
     m_delay->start();
 }
 
+void TFormInicial::setStartDelay(int ms) { m_delay->setInterval(ms); }
+
 void TFormInicial::stop()
 {
     m_blink->stop();

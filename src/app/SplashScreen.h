@@ -16,6 +16,7 @@ public:
     explicit TFormInicial(QWidget* parent = nullptr);
     void start(); // shows itself and starts both timers
     void stop();  // stops blinking and hides
+    void setStartDelay(int ms);
 
 Q_SIGNALS:
     void ready(); // the start delay is over: show the main window

@@ -102,9 +102,13 @@ TFormUsuarios::TFormUsuarios(Database& db, QWidget* parent)
             m_table->edit();
         m_save->setEnabled(true);
     });
-    m_table->setBeforePost([this](Table& t) {
-        if (m_passwordTyped && !m_password->text().isEmpty())
-            t.setValue(QStringLiteral("SENHA"), passwords::hash(m_password->text()));
+    // Registered as an editor, so the hash is written into the record before any post, whether
+    // the user saves or moves to another record (a move posts what was changed).
+    m_table->addEditor(m_password, [this] {
+        if (m_passwordTyped && !m_password->text().isEmpty()) {
+            m_table->setValue(QStringLiteral("SENHA"), passwords::hash(m_password->text()));
+            m_passwordTyped = false;
+        }
         return true;
     });
     connect(m_table, &Table::stateChanged, this, [this](Table::State s) {

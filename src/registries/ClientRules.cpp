@@ -26,7 +26,7 @@ QString mailto(const QString& email, const QString& name)
 
 QStringList stateCodes()
 {
-    return { QStringLiteral("AC"), QStringLiteral("AL"), QStringLiteral("AP"), QStringLiteral("BA"),
+    return { QStringLiteral("AC"), QStringLiteral("AL"), QStringLiteral("AM"), QStringLiteral("AP"), QStringLiteral("BA"),
         QStringLiteral("CE"), QStringLiteral("DF"), QStringLiteral("ES"), QStringLiteral("GO"), QStringLiteral("MA"),
         QStringLiteral("MG"), QStringLiteral("MS"), QStringLiteral("MT"), QStringLiteral("PA"), QStringLiteral("PB"),
         QStringLiteral("PE"), QStringLiteral("PI"), QStringLiteral("PR"), QStringLiteral("RJ"), QStringLiteral("RN"),

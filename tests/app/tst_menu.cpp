@@ -3,6 +3,7 @@
 #include "app/CloseRequest.h"
 #include "app/FooterMessagesScreen.h"
 #include "app/LoginDialog.h"
+#include "app/MainProgram.h"
 #include "app/MainWindow.h"
 #include "app/MenuPanels.h"
 #include "app/PasswordChangeDialog.h"
@@ -26,12 +27,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalSocket>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -79,6 +82,8 @@ private Q_SLOTS:
     void wrongPasswordKeepsDialogOpen();
     void blockedUserIsRefused();
     void cancelEndsTheSession();
+    void cancelEndsTheProgram_data();
+    void cancelEndsTheProgram();
     void commandsFollowTheLevel();
     void functionKeysRespectButtons();
     void noOpenBillsNoAlert();
@@ -214,6 +219,49 @@ void TestMenu::cancelEndsTheSession()
     // Also after a log-off: "Cancelar" ends the program, it never leaves the window without a user.
     QVERIFY(!menu().logOff());
     QCOMPARE(cancelled.count(), 2);
+}
+
+void TestMenu::cancelEndsTheProgram_data()
+{
+    QTest::addColumn<bool>("afterLogOff");
+    QTest::newRow("first login") << false;
+    QTest::newRow("after a custom user's log-off") << true;
+}
+
+// The whole program as main() runs it: "Cancelar" on the login ends it with no question, no backup
+// and no other program started, and after a log-off nothing of the last user is left usable.
+void TestMenu::cancelEndsTheProgram()
+{
+    QFETCH(bool, afterLogOff);
+    m_tdb->unlockUsers();
+    addUser(m_tdb->db(), QStringLiteral("PERS"), QStringLiteral("p"), QStringLiteral("N"));
+    int logins = 0;
+    bool usableWhileLoggedOut = true;
+    screens::ScopedInterceptor i([&](QDialog* d) {
+        auto* login = qobject_cast<TFLogin*>(d);
+        auto* window = login ? qobject_cast<TFormMenu*>(login->parentWidget()) : nullptr;
+        if (!window)
+            return int(QDialog::Rejected);
+        if (afterLogOff && logins++ == 0) {
+            const int r = LoginAs { QStringLiteral("PERS"), QStringLiteral("p") }(d);
+            QTimer::singleShot(0, window, [window] { QTest::keyClick(window, Qt::Key_F12); });
+            return r;
+        }
+        usableWhileLoggedOut = window->isLoggedIn() || window->menuBar()->isEnabled() || window->centralWidget()->isEnabled();
+        login->cancelButton()->click();
+        return login->result();
+    });
+    // A program that failed to end would otherwise wait here for ever.
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(99); });
+    guard.start(20000);
+
+    QCOMPARE(mainprogram::run(m_tdb->db(), { 0 }), 0);
+    QCOMPARE(logins, afterLogOff ? 2 : 0);
+    QVERIFY(!usableWhileLoggedOut);
+    QCOMPARE(m_started, QStringList());
+    QCOMPARE(m_prompt->shown.size(), 0);
 }
 
 void TestMenu::commandsFollowTheLevel()
@@ -479,6 +527,15 @@ void TestMenu::usersScreenStoresHashOnly()
     screen.saveButton()->click();
     const auto after = sql::select(m_tdb->db(), QStringLiteral("SELECT NOME, ADMIN, DT_ALT, SENHA FROM USUARIOS WHERE ID = 2"));
     QCOMPARE(after.rows.first(), QVariantList({ "MARIA SOUZA", "O", "2026-12-20", hash }));
+
+    // A new password typed the same day and left by moving to another record is stored, hashed,
+    // as a save would store it (the edit date does not change, the password does).
+    QTest::keyClicks(screen.passwordBox(), QStringLiteral("outra7"));
+    screen.priorButton()->click();
+    QCOMPARE(screen.table().text(QStringLiteral("LOGIN")), QStringLiteral("QZW"));
+    const QString moved = sql::select(m_tdb->db(), QStringLiteral("SELECT SENHA FROM USUARIOS WHERE ID = 2")).value(0, QStringLiteral("SENHA")).toString();
+    QVERIFY(passwords::verify(moved, QStringLiteral("outra7")));
+    QVERIFY(screen.passwordBox()->text().isEmpty());
 }
 
 void TestMenu::passwordChange_data()
@@ -531,6 +588,19 @@ void TestMenu::settingsFirstSaveCreatesRecord()
     screen.saveButton()->click();
     QVERIFY(m_prompt->lastMessage().contains(QStringLiteral("abc")));
     QVERIFY(screen.saveButton()->isEnabled());
+    // Outside 0-100 %: refused with a message, the stored value stays.
+    for (const QString& typed : { QStringLiteral("-150"), QStringLiteral("100,01") }) {
+        screen.discountBox()->clear();
+        QTest::keyClicks(screen.discountBox(), typed);
+        screen.saveButton()->click();
+        QCOMPARE(m_prompt->lastMessage(), QStringLiteral("O desconto máximo permitido deve estar entre 0 e 100%."));
+        QVERIFY(screen.saveButton()->isEnabled());
+        QCOMPARE(sql::select(m_tdb->db(), QStringLiteral("SELECT Desconto FROM configExt")).rows, QList<QVariantList>({ { 12.5 } }));
+    }
+    screen.discountBox()->clear();
+    QTest::keyClicks(screen.discountBox(), QStringLiteral("100"));
+    screen.saveButton()->click();
+    QCOMPARE(sql::select(m_tdb->db(), QStringLiteral("SELECT Desconto FROM configExt")).rows, QList<QVariantList>({ { 100.0 } }));
 }
 
 void TestMenu::footerMessagesSaveFromEitherPage()

@@ -461,6 +461,11 @@ void TestClientScreen::cepLookup_data()
                                                    "&tipo_logradouro=Rua&logradouro=Gal%C3%A3o+Bueno")
                                      << QStringList { "RUA GALÃO BUENO", "LIBERDADE", "SÃO PAULO", "SP" } << true
                                      << QString();
+    QTest::newRow("Amazonas") << 200
+                              << QByteArray("resultado=1&uf=AM&cidade=Manaus&bairro=Centro&tipo_logradouro=Avenida"
+                                            "&logradouro=Eduardo+Ribeiro")
+                              << QStringList { "AVENIDA EDUARDO RIBEIRO", "CENTRO", "MANAUS", "AM" } << true
+                              << QString();
     QTest::newRow("no street") << 200 << QByteArray("resultado=2&uf=RR&cidade=Caracara%ED&bairro=&logradouro=")
                                << QStringList { "", "", "CARACARAÍ", "RR" } << false << QString();
     QTest::newRow("unknown keeps what was typed")
@@ -511,6 +516,10 @@ void TestClientScreen::cepLookup()
             qobject_cast<QComboBox*>(form.box(QStringLiteral("UF")))->currentText() };
     };
     QTRY_COMPARE(shown(), expected);
+    // Whatever state the answer names is one the user could also have chosen from the list.
+    auto* ufList = qobject_cast<QComboBox*>(form.box(QStringLiteral("UF")));
+    QVERIFY2(ufList->findText(expected[3], Qt::MatchExactly) >= 0, qPrintable(expected[3]));
+    QCOMPARE(ufList->count(), 27);
     if (message.isEmpty())
         QVERIFY(m_prompt->messages().isEmpty());
     // The client stays in editing with what was typed, and is saved with the answer.
