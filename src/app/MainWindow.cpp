@@ -31,7 +31,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -57,13 +56,14 @@ TFormMenu::TFormMenu(Database& db, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     buildButtons(central);
-    m_stack = new QStackedWidget;
     m_picture = new PictureView;
+    m_stack = new PanelHost(m_picture);
     m_alerts = new AlertPanel(db, m_today);
     m_logoPanel = new LogoPanel(*m_logo);
     m_permissions = new PermissionsPanel(*m_flags);
-    for (QWidget* w : std::initializer_list<QWidget*> { m_picture, m_alerts, m_logoPanel, m_permissions })
-        m_stack->addWidget(w);
+    m_stack->addPanel(m_alerts, QSizeF(0.8, 0.75));
+    m_stack->addPanel(m_logoPanel, QSizeF(0.5, 0));
+    m_stack->addPanel(m_permissions, QSizeF(), true);
     layout->addWidget(m_stack, 1);
     buildContactStrip(central);
     setCentralWidget(central);
@@ -432,11 +432,11 @@ void TFormMenu::tickClock()
     m_panels[1]->setText(duebills::statusDate(now.date()));
 }
 
-QWidget* TFormMenu::currentPanel() const { return m_stack->currentWidget(); }
+QWidget* TFormMenu::currentPanel() const { return m_stack->current(); }
 
-void TFormMenu::showPanel(QWidget* panel) { m_stack->setCurrentWidget(panel); }
+void TFormMenu::showPanel(QWidget* panel) { m_stack->showPanel(panel); }
 
-void TFormMenu::showPicture() { m_stack->setCurrentWidget(m_picture); }
+void TFormMenu::showPicture() { m_stack->showPanel(nullptr); }
 
 // --- Keys and leaving -------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 class AlertPanel;
 class Database;
 class LogoPanel;
+class PanelHost;
 class PermissionsPanel;
 class PictureView;
 class QAction;
@@ -16,7 +17,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QStackedWidget;
 class QTimer;
 class TFLogin;
 class Table;
@@ -118,7 +118,7 @@ private:
     Table* m_logo;
     Table* m_products;
     TFLogin* m_login;
-    QStackedWidget* m_stack;
+    PanelHost* m_stack;
     PictureView* m_picture;
     AlertPanel* m_alerts;
     LogoPanel* m_logoPanel;

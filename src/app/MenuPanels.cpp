@@ -9,10 +9,12 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QLineEdit>
@@ -270,6 +272,18 @@ void AlertPanel::setCountdownVisible(bool visible)
 
 // --- Logo ------------------------------------------------------------------------------------
 
+QString pictureFileFilter()
+{
+    // Only what this installation can load: a picture the user can choose but not see would
+    // leave the shop with an empty logo.
+    QStringList patterns;
+    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    for (const char* ext : { "bmp", "jpg", "jpeg", "png", "ico", "gif" })
+        if (readable.contains(QByteArray(ext)))
+            patterns << QStringLiteral("*.") + QLatin1String(ext);
+    return QStringLiteral("Imagens (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+
 LogoPanel::LogoPanel(Table& logo, QWidget* parent)
     : QWidget(parent)
     , m_logo(logo)
@@ -300,7 +314,7 @@ LogoPanel::LogoPanel(Table& logo, QWidget* parent)
 
     connect(m_change, &QPushButton::clicked, this, [this] {
         const QString file = Prompt::instance().openFile(QStringLiteral("Logo Marca"), QFileInfo(m_logo.text(QStringLiteral("LogoCaminho"))).path(),
-            QStringLiteral("Imagens (*.bmp *.jpg *.jpeg *.png *.ico *.gif *.wmf *.emf);;Todos os arquivos (*)"));
+            pictureFileFilter());
         if (file.isEmpty())
             return; // cancelled: the logo stays as it was
         if (!m_logo.edit() || !m_logo.setValue(QStringLiteral("LogoCaminho"), QFileInfo(file).absoluteFilePath()))
@@ -396,3 +410,73 @@ QCheckBox* PermissionsPanel::box(int flag) const
             return b;
     return nullptr;
 }
+
+// --- The area the panels are shown in ----------------------------------------------------------
+
+PanelHost::PanelHost(PictureView* picture, QWidget* parent)
+    : QWidget(parent)
+    , m_picture(picture)
+{
+    picture->setParent(this);
+}
+
+void PanelHost::addPanel(QWidget* panel, QSizeF share, bool covers)
+{
+    // The frame gives a panel over the picture an edge and its own background.
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("overlayFrame"));
+    frame->setFrameShape(covers ? QFrame::NoFrame : QFrame::StyledPanel);
+    frame->setFrameShadow(QFrame::Raised);
+    frame->setAutoFillBackground(true);
+    auto* l = new QVBoxLayout(frame);
+    l->setContentsMargins(covers ? 0 : 8, covers ? 0 : 8, covers ? 0 : 8, covers ? 0 : 8);
+    l->addWidget(panel);
+    frame->hide();
+    m_overlays.append({ panel, frame, share, covers });
+}
+
+void PanelHost::showPanel(QWidget* panel)
+{
+    m_current = -1;
+    for (int i = 0; i < m_overlays.size(); ++i) {
+        const bool shown = m_overlays[i].panel == panel;
+        if (shown)
+            m_current = i;
+        m_overlays[i].frame->setVisible(shown);
+    }
+    m_picture->setVisible(m_current < 0 || !m_overlays[m_current].covers);
+    place();
+    if (m_current >= 0)
+        m_overlays[m_current].frame->raise();
+}
+
+QWidget* PanelHost::current() const { return m_current < 0 ? m_picture : m_overlays[m_current].panel; }
+
+void PanelHost::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void PanelHost::place()
+{
+    m_picture->setGeometry(rect());
+    if (m_current < 0)
+        return;
+    const Overlay& o = m_overlays[m_current];
+    if (o.covers) {
+        o.frame->setGeometry(rect());
+        return;
+    }
+    const QRect room = rect().adjusted(16, 16, -16, -16);
+    QSize size = o.frame->sizeHint();
+    if (o.share.width() > 0)
+        size.setWidth(std::max(size.width(), int(room.width() * o.share.width())));
+    if (o.share.height() > 0)
+        size.setHeight(std::max(size.height(), int(room.height() * o.share.height())));
+    size = size.boundedTo(room.size()).expandedTo(o.frame->minimumSizeHint().boundedTo(room.size()));
+    QRect r(QPoint(0, 0), size);
+    r.moveCenter(room.center());
+    o.frame->setGeometry(r);
+}
+

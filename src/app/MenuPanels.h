@@ -87,6 +87,9 @@ private:
     QTimer* m_timer;
 };
 
+// The pictures a logo may be chosen from: only the formats this installation can read.
+QString pictureFileFilter();
+
 // "Logo Marca": the picture shown on the main window and printed on the documents.
 class LogoPanel : public QWidget {
     Q_OBJECT
@@ -126,3 +129,35 @@ private:
     QList<QPair<int, QCheckBox*>> m_boxes;
     QPushButton *m_save, *m_exit;
 };
+
+// The area under the main window's buttons: the picture fills it and a panel (the due-bill alert,
+// the logo) is shown over it, centred, with the picture still around it. A panel that covers (the
+// permissions) hides the picture while it is shown.
+class PanelHost : public QWidget {
+    Q_OBJECT
+public:
+    PanelHost(PictureView* picture, QWidget* parent = nullptr);
+    // share: the part of the area the panel takes (0 for its own size); covers: fills the area
+    // and hides the picture.
+    void addPanel(QWidget* panel, QSizeF share, bool covers = false);
+    void showPanel(QWidget* panel); // nullptr shows the picture alone
+    // The panel shown, or the picture when none is.
+    QWidget* current() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Overlay {
+        QWidget* panel;
+        QWidget* frame;
+        QSizeF share;
+        bool covers;
+    };
+    void place();
+
+    PictureView* m_picture;
+    QList<Overlay> m_overlays;
+    int m_current = -1;
+};
+

@@ -711,7 +711,7 @@ bool TBackupFile::askDisk(int volume)
         OnNeedDisk(*this, volume, m_continue);
     } else {
         const QString text = QStringLiteral("Please insert disk %1 and click OK to continue.").arg(volume);
-        if (Prompt::instance().ask(text, QString(), PromptIcon::Information, false) != PromptAnswer::Yes)
+        if (!Prompt::instance().okCancel(text, QString(), PromptIcon::Information))
             m_continue = false;
     }
     return m_continue;

@@ -18,6 +18,11 @@ public:
         message(text, title, icon);
         return withCancel ? PromptAnswer::Cancel : PromptAnswer::No;
     }
+    bool okCancel(const QString& text, const QString& title, PromptIcon icon) override
+    {
+        message(text, title, icon);
+        return false;
+    }
     std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
     QString openFile(const QString&, const QString&, const QString&) override { return {}; }
     QString saveFile(const QString&, const QString&, const QString&) override { return {}; }

@@ -16,6 +16,9 @@ public:
     virtual void message(const QString& text, const QString& title, PromptIcon icon) = 0;
     // A Yes/No box (or Yes/No/Cancel when withCancel). Closing the box counts as No (Cancel).
     virtual PromptAnswer ask(const QString& text, const QString& title, PromptIcon icon, bool withCancel) = 0;
+    // An information box with OK and Cancel ("click OK to go on"); true for OK. Closing the box
+    // counts as Cancel.
+    virtual bool okCancel(const QString& text, const QString& title, PromptIcon icon) = 0;
     // An input box; nullopt when the user cancels.
     virtual std::optional<QString> input(const QString& title, const QString& label, const QString& value) = 0;
     // File dialogs; an empty result means the user cancelled. filter is in Qt's "Name (*.ext)" form.

@@ -24,6 +24,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace printing {
@@ -166,7 +167,7 @@ ReportPreview::ReportPreview(const Report& report, Document document, QWidget* p
     m_zoomBox->addItem(QStringLiteral("Largura da página"), 0.0);
     for (double z : zoomSteps)
         m_zoomBox->addItem(QStringLiteral("%1 %").arg(int(z * 100)), z);
-    m_zoomBox->setMinimumContentsLength(16);
+    m_zoomBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_zoomBox->setFocusPolicy(Qt::ClickFocus);
     connect(m_zoomBox, &QComboBox::activated, this, [this](int index) {
         const double z = m_zoomBox->itemData(index).toDouble();
@@ -193,6 +194,11 @@ ReportPreview::ReportPreview(const Report& report, Document document, QWidget* p
         QStringLiteral("close"), QStringLiteral("Fechar"), themed("window-close", QStyle::SP_DialogCloseButton));
     connect(close, &QAction::triggered, this, &QWidget::close);
     bar->addAction(close);
+    // Page moves and zoom steps show their icons only (their names are in the tool tips), so the
+    // whole bar fits a 1366-pixel screen and no command hides behind the overflow arrow.
+    for (QAction* a : { m_first, m_prior, m_next, m_last, zoomOut, zoomIn })
+        if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a)))
+            b->setToolButtonStyle(Qt::ToolButtonIconOnly);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("pageArea"));

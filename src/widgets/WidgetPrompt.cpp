@@ -53,12 +53,21 @@ QWidget* owner()
     return fallback;
 }
 
+// A box that no window of ours owns (the "already running" message of a second copy, for one) is
+// kept on top: the other copy's login dialog stays on top and would otherwise hide it.
+void keepInSight(QMessageBox& box)
+{
+    if (!box.parentWidget())
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
 } // namespace
 
 void WidgetPrompt::message(const QString& text, const QString& title, PromptIcon icon)
 {
     QMessageBox box(toIcon(icon), titleOr(title), text, QMessageBox::NoButton, owner());
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    keepInSight(box);
     box.exec();
 }
 
@@ -70,12 +79,25 @@ PromptAnswer WidgetPrompt::ask(const QString& text, const QString& title, Prompt
     QPushButton* cancel = withCancel ? box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole) : nullptr;
     box.setDefaultButton(yes);
     box.setEscapeButton(cancel ? static_cast<QAbstractButton*>(cancel) : no);
+    keepInSight(box);
     box.exec();
     if (box.clickedButton() == yes)
         return PromptAnswer::Yes;
     if (box.clickedButton() == no || !withCancel)
         return PromptAnswer::No;
     return PromptAnswer::Cancel;
+}
+
+bool WidgetPrompt::okCancel(const QString& text, const QString& title, PromptIcon icon)
+{
+    QMessageBox box(toIcon(icon), titleOr(title), text, QMessageBox::NoButton, owner());
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(cancel);
+    keepInSight(box);
+    box.exec();
+    return box.clickedButton() == ok;
 }
 
 std::optional<QString> WidgetPrompt::input(const QString& title, const QString& label, const QString& value)

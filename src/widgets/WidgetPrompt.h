@@ -8,6 +8,7 @@ class WidgetPrompt final : public Prompt {
 public:
     void message(const QString& text, const QString& title, PromptIcon icon) override;
     PromptAnswer ask(const QString& text, const QString& title, PromptIcon icon, bool withCancel) override;
+    bool okCancel(const QString& text, const QString& title, PromptIcon icon) override;
     std::optional<QString> input(const QString& title, const QString& label, const QString& value) override;
     QString openFile(const QString& title, const QString& folder, const QString& filter) override;
     QString saveFile(const QString& title, const QString& proposedPath, const QString& filter) override;

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalSocket>
@@ -91,10 +92,12 @@ private Q_SLOTS:
     void countdownClosesAfterFiveTicks();
     void noticesRefusedWithoutFlag();
     void permissionsPanelSavesTrueFalse();
+    void panelsShowOverThePicture();
     void leavingAsksAndStartsBackup();
     void counterNeedsAProduct();
     void clientsOpenAtLastAndImportIsForAdministrators();
     void unreadableLogoKeepsBuiltIn();
+    void logoOffersOnlyReadablePictures();
 
     void usersScreenProtectsAdministrator();
     void usersScreenStoresHashOnly();
@@ -395,6 +398,39 @@ void TestMenu::permissionsPanelSavesTrueFalse()
     QCOMPARE(sql::select(m_tdb->db(), QStringLiteral("SELECT \"01\" FROM Checkbox")).scalar().toString(), QStringLiteral("True"));
 }
 
+// The alert and the logo panels are shown over the picture, which stays around them; the
+// permissions panel hides it.
+void TestMenu::panelsShowOverThePicture()
+{
+    loginAs(QStringLiteral("QZW"), TestDatabase::adminPassword);
+    menu().resize(1366, 768);
+    menu().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&menu()));
+    PictureView* picture = menu().picture();
+    const QRect area(picture->mapTo(&menu(), QPoint(0, 0)), picture->size());
+    auto over = [&](QWidget* panel) {
+        QVERIFY(panel->isVisible());
+        QVERIFY(picture->isVisible());
+        const QRect r(panel->mapTo(&menu(), QPoint(0, 0)), panel->size());
+        QVERIFY2(area.contains(r) && r.width() < area.width() && r.height() < area.height(),
+            qPrintable(QStringLiteral("%1 in %2").arg(QVariant(r).toString(), QVariant(area).toString())));
+    };
+    menu().showNotices();
+    over(menu().alertPanel());
+    menu().action(QStringLiteral("Logo Marca"))->trigger();
+    over(menu().logoPanel());
+    QVERIFY(!menu().alertPanel()->isVisible());
+    menu().logoPanel()->closeButton()->click();
+    QVERIFY(!menu().logoPanel()->isVisible());
+
+    menu().action(QStringLiteral("Permissão de Acesso"))->trigger();
+    QVERIFY(menu().permissionsPanel()->isVisible());
+    QVERIFY(!picture->isVisible());
+    menu().permissionsPanel()->exitButton()->click();
+    QVERIFY(picture->isVisible());
+    QVERIFY(!menu().permissionsPanel()->isVisible());
+}
+
 void TestMenu::leavingAsksAndStartsBackup()
 {
     m_tdb->unlockUsers();
@@ -474,6 +510,16 @@ void TestMenu::unreadableLogoKeepsBuiltIn()
     menu().logoPanel()->saveButton()->click();
     QCOMPARE(menu().currentPanel(), static_cast<QWidget*>(menu().picture()));
     QCOMPARE(sql::select(m_tdb->db(), QStringLiteral("SELECT LogoCaminho FROM logo")).scalar().toString(), good);
+}
+
+void TestMenu::logoOffersOnlyReadablePictures()
+{
+    const QString filter = pictureFileFilter();
+    const QStringList patterns = filter.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0).split(QLatin1Char(' '));
+    QVERIFY(patterns.contains(QStringLiteral("*.jpg")) && patterns.contains(QStringLiteral("*.png")));
+    for (const QString& p : patterns)
+        QVERIFY2(QImageReader::supportedImageFormats().contains(p.mid(2).toLatin1()), qPrintable(p));
+    QVERIFY(!filter.contains(QStringLiteral("wmf")) && !filter.contains(QStringLiteral("emf")));
 }
 
 void TestMenu::usersScreenProtectsAdministrator()

@@ -221,6 +221,7 @@ void TestBackupFile::threeVolumesWithMarkersAndDiskPrompts()
     QCOMPARE(prompt.shown.size(), 2);
     QCOMPARE(prompt.shown[0].text, "Please insert disk 2 and click OK to continue.");
     QCOMPARE(prompt.shown[1].text, "Please insert disk 3 and click OK to continue.");
+    QCOMPARE(prompt.shown[0].kind, ScriptedPrompt::Shown::OkCancel); // the box has the OK it names
 
     const QString base = m_archive.chopped(4);
     QVERIFY(!QFile::exists(base + ".004"));

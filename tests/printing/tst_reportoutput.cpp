@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QXmlStreamReader>
 
 using namespace printing;
@@ -162,6 +164,7 @@ private slots:
     void previewNavigatesAndZooms();
     void previewSavesInTheReportsFormat();
     void previewOffersSpreadsheetOnlyForTables();
+    void previewBarFitsASmallScreen();
 
 private:
     ScopedClock m_clock { QDateTime(QDate(2024, 3, 5), QTime(14, 30, 15)) };
@@ -441,6 +444,32 @@ void TestReportOutput::previewOffersSpreadsheetOnlyForTables()
     QPointer<ReportPreview> table = ReportPreview::open(priceList(1));
     QVERIFY(table->findChild<QAction*>(QStringLiteral("saveSpreadsheet"))->isVisible());
     table->close();
+    QVERIFY(prompt.shown.isEmpty());
+}
+
+// A 1366 x 768 screen shows every command of the bar; none hides behind the overflow arrow.
+void TestReportOutput::previewBarFitsASmallScreen()
+{
+    ScriptedPrompt prompt;
+    QPointer<ReportPreview> preview = ReportPreview::open(priceList(1));
+    QVERIFY(preview);
+    preview->showNormal();
+    preview->resize(1366, 768);
+    QTRY_COMPARE(preview->width(), 1366);
+    auto* bar = preview->findChild<QToolBar*>(QStringLiteral("previewToolBar"));
+    QVERIFY(bar);
+    QTRY_VERIFY(bar->width() >= 1300);
+    QApplication::processEvents();
+    auto* overflow = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    QVERIFY(!overflow || !overflow->isVisible());
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator() || !a->isVisible())
+            continue;
+        QWidget* w = bar->widgetForAction(a);
+        QVERIFY2(w && w->isVisible() && bar->rect().contains(w->geometry()), qPrintable(a->objectName()));
+    }
+    QVERIFY(bar->widgetForAction(preview->findChild<QAction*>(QStringLiteral("close")))->isVisible());
+    preview->close();
     QVERIFY(prompt.shown.isEmpty());
 }
 

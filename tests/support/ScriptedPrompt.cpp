@@ -77,6 +77,13 @@ PromptAnswer ScriptedPrompt::ask(const QString& text, const QString& title, Prom
     return *a;
 }
 
+bool ScriptedPrompt::okCancel(const QString& text, const QString& title, PromptIcon icon)
+{
+    shown.append({ Shown::OkCancel, icon, title, text });
+    auto a = take<PromptAnswer>("OK/Cancel box", text);
+    return a && *a == PromptAnswer::Yes;
+}
+
 std::optional<QString> ScriptedPrompt::input(const QString& title, const QString& label, const QString&)
 {
     shown.append({ Shown::Input, PromptIcon::None, title, label });
@@ -84,9 +91,9 @@ std::optional<QString> ScriptedPrompt::input(const QString& title, const QString
     return a ? *a : std::nullopt;
 }
 
-QString ScriptedPrompt::openFile(const QString& title, const QString&, const QString&)
+QString ScriptedPrompt::openFile(const QString& title, const QString&, const QString& filter)
 {
-    shown.append({ Shown::OpenFile, PromptIcon::None, title, {} });
+    shown.append({ Shown::OpenFile, PromptIcon::None, title, filter });
     auto a = take<FileAnswer>("open-file dialog", title);
     return a ? a->path : QString();
 }

@@ -14,7 +14,7 @@
 class ScriptedPrompt final : public Prompt {
 public:
     struct Shown {
-        enum Kind { Message, Question, Input, OpenFile, SaveFile, Folder } kind;
+        enum Kind { Message, Question, OkCancel, Input, OpenFile, SaveFile, Folder } kind;
         PromptIcon icon;
         QString title;
         QString text;
@@ -39,6 +39,8 @@ public:
 
     void message(const QString& text, const QString& title, PromptIcon icon) override;
     PromptAnswer ask(const QString& text, const QString& title, PromptIcon icon, bool withCancel) override;
+    // Answered by yes() (OK) or no()/cancel() (Cancel).
+    bool okCancel(const QString& text, const QString& title, PromptIcon icon) override;
     std::optional<QString> input(const QString& title, const QString& label, const QString& value) override;
     QString openFile(const QString& title, const QString& folder, const QString& filter) override;
     QString saveFile(const QString& title, const QString& proposedPath, const QString& filter) override;

@@ -1,5 +1,6 @@
 #include "widgets/Theme.h"
 #include "widgets/Translations.h"
+#include "widgets/WidgetPrompt.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -8,9 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -35,6 +38,7 @@ private Q_SLOTS:
     void disabledLooksDisabled();
     void readOnlyLookFollowsTheBox_data();
     void readOnlyLookFollowsTheBox();
+    void boxWithoutOwnerStaysOnTop();
 };
 
 void TestLook::initTestCase()
@@ -151,6 +155,25 @@ void TestLook::readOnlyLookFollowsTheBox()
     QCOMPARE(look(changing), look(editable));
     changing->setProperty("readOnly", true);
     QCOMPARE(look(changing), look(readOnly));
+}
+
+// With no window of the program open (a second copy saying the first is running), the message box
+// stays on top, above the running copy's login dialog.
+void TestLook::boxWithoutOwnerStaysOnTop()
+{
+    WidgetPrompt prompt;
+    bool onTop = false;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            seen = true;
+            onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            box->accept();
+        }
+    });
+    prompt.information(QStringLiteral("Atenção o programa já está aberto!."), QStringLiteral("Atenção"));
+    QVERIFY(seen);
+    QVERIFY(onTop);
 }
 
 QTEST_MAIN(TestLook)
