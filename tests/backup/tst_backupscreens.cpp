@@ -32,7 +32,8 @@ QStringList seen(const ScriptedPrompt& prompt)
 {
     QStringList out;
     for (const auto& s : prompt.shown) {
-        if (s.kind == ScriptedPrompt::Shown::Message || s.kind == ScriptedPrompt::Shown::Question)
+        if (s.kind == ScriptedPrompt::Shown::Message || s.kind == ScriptedPrompt::Shown::Question
+            || s.kind == ScriptedPrompt::Shown::OkCancel)
             out << s.title + " | " + s.text;
     }
     return out;

@@ -11,6 +11,8 @@
 #include "registries/ClientsScreen.h"
 #include "registries/CounterClientPicker.h"
 #include "registries/ServiceOrderClientPicker.h"
+#include "widgets/Theme.h"
+#include "widgets/Translations.h"
 #include "widgets/WidgetPrompt.h"
 
 #include <QApplication>
@@ -51,6 +53,8 @@ public:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    theme::apply();
+    translations::install();
     const QString what = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("clientes");
     WidgetPrompt prompt;
     Prompt::setInstance(&prompt);
