@@ -2,17 +2,13 @@
 
 #include "data/Query.h"
 #include "platform/Formats.h"
+#include "registries/Numbering.h"
 
 #include <QUrl>
 
 namespace clients {
 
-int nextCode(Database& db)
-{
-    const sql::Result r = sql::select(db, QStringLiteral("SELECT MAX(Codigo) FROM tbCliente"));
-    const QVariant highest = r.scalar();
-    return highest.isNull() ? 1 : highest.toInt() + 1;
-}
+int nextCode(Database& db) { return registry::nextCode(db, QStringLiteral("tbCliente")); }
 
 QString mailto(const QString& email, const QString& name)
 {
