@@ -103,6 +103,12 @@ TFormFuncionario::TFormFuncionario(Database& db, QWidget* parent)
     FieldLink::bind(
         telefone, t, QStringLiteral("Telefone"), { Case::Normal, QStringLiteral("!\\(99\\)0000-0000;1;_"), {}, false });
     FieldLink::bind(email, t, QStringLiteral("Email"), { Case::Lower, {}, {}, false });
+    // An employee whose role was since renamed or removed still shows the role stored with him.
+    connect(&t, &Table::recordChanged, m_roles, [this, &t] {
+        const QString role = t.text(QStringLiteral("Funcao"));
+        if (!role.isEmpty() && m_roles->findText(role) < 0)
+            m_roles->addItem(role);
+    });
     FieldLink::bind(m_roles, t, QStringLiteral("Funcao"));
     FieldLink::bind(uf, t, QStringLiteral("UF"), Case::Upper);
     FieldLink::bind(commissioned, t, QStringLiteral("Comissionario"), QStringLiteral("S"), QStringLiteral("N"));

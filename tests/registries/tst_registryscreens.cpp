@@ -338,13 +338,18 @@ void TestRegistryScreens::supplierSaveWithoutEdit()
 void TestRegistryScreens::employeeRoleAndCommission()
 {
     QVERIFY(sql::exec(db(), QStringLiteral("INSERT INTO tbFuncao VALUES ('VENDEDOR')")).ok());
+    // A role no longer registered still shows with the employee who holds it.
+    QVERIFY(sql::exec(
+        db(), QStringLiteral("INSERT INTO tbFunciocario (Codigo, Nome, Funcao) VALUES (1, 'RUI', 'MOTORISTA')"))
+                .ok());
     TFormFuncionario form(db());
     showAndActivate(form);
     QCOMPARE(form.windowTitle(), QStringLiteral("Cadastro Funcionários"));
+    QCOMPARE(form.roleBox()->currentText(), QStringLiteral("MOTORISTA"));
     QStringList offered;
     for (int i = 0; i < form.roleBox()->count(); ++i)
         offered << form.roleBox()->itemText(i);
-    QCOMPARE(offered, QStringList({ "TÉCNICO", "ATENDENTE", "VENDEDOR" }));
+    QCOMPARE(offered, QStringList({ "TÉCNICO", "ATENDENTE", "VENDEDOR", "MOTORISTA" }));
 
     click(form, RecordBar::Insert);
     QVERIFY(!form.findChild<QCheckBox*>(QStringLiteral("Comissionario"))->isChecked());
@@ -365,9 +370,10 @@ void TestRegistryScreens::employeeRoleAndCommission()
     click(form, RecordBar::Post);
     QCOMPARE(form.table().state(), Table::State::Browse);
     const sql::Result r = sql::select(db(),
-        QStringLiteral("SELECT Codigo, Nome, Funcao, CPF, Email, Comissionario, Comissao, UF FROM tbFunciocario"));
+        QStringLiteral("SELECT Codigo, Nome, Funcao, CPF, Email, Comissionario, Comissao, UF FROM tbFunciocario WHERE "
+                       "Codigo = 2"));
     QCOMPARE(r.size(), 1);
-    QCOMPARE(r.rows[0], QVariantList({ 1.0, "JOÃO", "ATENDENTE", "123.456.789-09", "joao@loja.com", "S", 5.5, "AM" }));
+    QCOMPARE(r.rows[0], QVariantList({ 2.0, "JOÃO", "ATENDENTE", "123.456.789-09", "joao@loja.com", "S", 5.5, "AM" }));
     // "&Sair" closes the screen.
     form.exitButton()->click();
     QVERIFY(!form.isVisible());
