@@ -50,7 +50,7 @@ printing::Report employeeSheet(const QVariantMap& employee)
                 SheetEntry { QStringLiteral("Email:"), QStringLiteral("Email"), 13, 52 } },
             { SheetEntry { QStringLiteral("Comissionado:"), QStringLiteral("ComissionadoTexto"), 27, 12 },
                 SheetEntry {
-                    QStringLiteral("Comissão %:"), QStringLiteral("Comissao"), 22, 20, QStringLiteral("#,##0.##") } },
+                    QStringLiteral("Comissão %:"), QStringLiteral("Comissao"), 25, 20, QStringLiteral("#,##0.##") } },
         });
 }
 

@@ -35,7 +35,7 @@ printing::Report supplierSheet(const QVariantMap& supplier)
                 SheetEntry { QStringLiteral("Telefone:"), QStringLiteral("Telefone"), 18, 30 },
                 SheetEntry { QStringLiteral("Trasnportadora:"), QStringLiteral("Transportadora"), 29, 27 } },
             { SheetEntry { QStringLiteral("Condição Pagamento:"), QStringLiteral("CndPagamento"), 39, 25 },
-                SheetEntry { QStringLiteral("Desconto %:"), QStringLiteral("Desconto"), 22, 14, number },
+                SheetEntry { QStringLiteral("Desconto %:"), QStringLiteral("Desconto"), 24, 12, number },
                 SheetEntry { QStringLiteral("Entrega (Dias):"), QStringLiteral("EntregaDias"), 28, 12, number },
                 SheetEntry { QStringLiteral("Situação:"), QStringLiteral("Situacao"), 18, 18 } },
         });
