@@ -112,8 +112,6 @@ TFormFuncionario::TFormFuncionario(Database& db, QWidget* parent)
     FieldLink::bind(m_roles, t, QStringLiteral("Funcao"));
     FieldLink::bind(uf, t, QStringLiteral("UF"), Case::Upper);
     FieldLink::bind(commissioned, t, QStringLiteral("Comissionario"), QStringLiteral("S"), QStringLiteral("N"));
-    // Every save of a rename asks, whether it comes from "Salvar" or from moving to another record.
-    t.setBeforePost([this](Table&) { return renameAccepted(); });
     start();
 }
 
@@ -125,9 +123,8 @@ int TFormFuncionario::open(Database& db, QWidget* parent)
 
 void TFormFuncionario::newRecord(Table& t) { t.setValue(QStringLiteral("Comissionario"), QStringLiteral("N")); }
 
-bool TFormFuncionario::renameAccepted()
+bool TFormFuncionario::beforeSave(Table& t)
 {
-    Table& t = table();
     if (t.state() != Table::State::Edit || !t.isFieldModified(QStringLiteral("Nome")))
         return true;
     const sql::Result stored

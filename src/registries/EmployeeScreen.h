@@ -25,12 +25,11 @@ public:
 
 protected:
     void newRecord(Table& table) override;
-
-private:
     // A new name for an employee whom service orders name: the orders keep the old name, so the
     // user is told what the rename leaves behind and decides. False when the save should not go on.
-    bool renameAccepted();
+    bool beforeSave(Table& table) override;
 
+private:
     QComboBox* m_roles = nullptr;
     QPushButton* m_exit = nullptr;
 };

@@ -32,6 +32,24 @@ int nextCode(Database& db, const QString& tableName)
     return highest.isNull() ? 1 : int(highest.toLongLong()) + 1;
 }
 
+bool claimFreeCode(Table& table)
+{
+    if (table.state() != Table::State::Insert)
+        return true;
+    Database& db = table.database();
+    const QString codeField = QStringLiteral("Codigo");
+    const QVariant code = table.value(codeField);
+    bool taken = code.isNull();
+    if (!taken) {
+        const sql::Result r = sql::select(db,
+            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+                .arg(schema::quote(table.def().name), codeColumn(table.def(), codeField)),
+            { code });
+        taken = !r.ok() || r.scalar().toInt() > 0;
+    }
+    return !taken || table.setValue(codeField, nextCode(db, table.def().name));
+}
+
 bool postNumbered(Table& table)
 {
     if (table.state() != Table::State::Insert)
@@ -46,19 +64,7 @@ bool postNumbered(Table& table)
             QStringLiteral("Erro"));
         return false;
     }
-    const QString codeField = QStringLiteral("Codigo");
-    const QString column = codeColumn(table.def(), codeField);
-    const QVariant code = table.value(codeField);
-    bool taken = code.isNull();
-    if (!taken) {
-        const sql::Result r = sql::select(db,
-            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(schema::quote(table.def().name), column),
-            { code });
-        taken = !r.ok() || r.scalar().toInt() > 0;
-    }
-    if (taken && !table.setValue(codeField, nextCode(db, table.def().name)))
-        return false;
-    if (!table.post())
+    if (!claimFreeCode(table) || !table.post())
         return false;
     if (tx.commit())
         return true;

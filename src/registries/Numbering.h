@@ -14,6 +14,10 @@ namespace registry {
 // never makes the table look empty.
 int nextCode(Database& db, const QString& tableName);
 
+// Before a new record is saved: when its number is missing or was taken (by another computer) since
+// it was handed out, the record takes the next free number. False when that cannot be written.
+bool claimFreeCode(Table& table);
+
 // Saves the table's pending record. A new record is saved in one transaction with a last check of
 // its number: when another program saved a record with the same number since this one was handed
 // out, the new record takes the next free number instead, so no number is given twice.

@@ -95,6 +95,7 @@ RegistryScreen::~RegistryScreen() = default;
 
 void RegistryScreen::start()
 {
+    m_table->setBeforePost([this](Table& t) { return beforeSave(t) && registry::claimFreeCode(t); });
     m_table->open();
     m_table->first();
     m_model->attach(m_grid);

@@ -67,6 +67,9 @@ protected:
     void start();
     // Default values of a new record besides its number.
     virtual void newRecord(Table&) { }
+    // Runs before every save of the record, from "Salvar" or from moving away from a pending edit;
+    // false stops the save (and the move).
+    virtual bool beforeSave(Table&) { return true; }
     // Whether the screen may save its pending record: the numbering and the save itself, as one step.
     bool postRecord();
 

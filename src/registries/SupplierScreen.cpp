@@ -107,14 +107,15 @@ void TFormFornecedor::gravar()
         Prompt::instance().show(QStringLiteral("Não Teve Alteração Edite!"));
         return;
     }
-    if (!t.flushEditors())
-        return;
-    const QVariant typed = t.value(QStringLiteral("CNPJ_CPF"));
-    if (!typed.isNull() && !t.setValue(QStringLiteral("CNPJ_CPF"), suppliers::normaliseTaxId(typed.toString())))
-        return;
     if (!postRecord())
         return;
     Prompt::instance().show(QStringLiteral("Cadastro Salvo com Sucesso!"));
+}
+
+bool TFormFornecedor::beforeSave(Table& t)
+{
+    const QVariant typed = t.value(QStringLiteral("CNPJ_CPF"));
+    return typed.isNull() || t.setValue(QStringLiteral("CNPJ_CPF"), suppliers::normaliseTaxId(typed.toString()));
 }
 
 printing::Report TFormFornecedor::sheet() const { return suppliers::supplierSheet(registry::currentRecord(table())); }

@@ -19,6 +19,10 @@ public:
     // The supplier sheet of the current supplier, as it is previewed.
     printing::Report sheet() const;
 
+protected:
+    // The CNPJ / CPF is stored in its pattern, however the record comes to be saved.
+    bool beforeSave(Table& table) override;
+
 private:
     QButtonGroup* m_situacao = nullptr;
 };

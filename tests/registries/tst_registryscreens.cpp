@@ -318,21 +318,30 @@ void TestRegistryScreens::supplierSaveNormalisesTaxId()
 
 void TestRegistryScreens::supplierSaveWithoutEdit()
 {
-    addNumbered(db(), QStringLiteral("tbfornecedor"), { 1 });
-    QVERIFY(sql::exec(db(), QStringLiteral("UPDATE tbfornecedor SET CNPJ_CPF = '12345678909'")).ok());
+    addNumbered(db(), QStringLiteral("tbfornecedor"), { 1, 2 });
+    QVERIFY(sql::exec(db(), QStringLiteral("UPDATE tbfornecedor SET CNPJ_CPF = '12345678909' WHERE Codigo = 1")).ok());
     TFormFornecedor form(db());
     showAndActivate(form);
     // "Salvar" is offered only while editing; reached any other way it says there is nothing to save.
     QVERIFY(!form.bar()->button(RecordBar::Post)->isEnabled());
     form.gravar();
     QCOMPARE(m_prompt->messages(), QStringList({ QStringLiteral("Não Teve Alteração Edite!") }));
-    QCOMPARE(sql::select(db(), QStringLiteral("SELECT CNPJ_CPF FROM tbfornecedor")).scalar().toString(),
-        QStringLiteral("12345678909"));
+    auto stored = [this](int code) {
+        return sql::select(
+            db(), QStringLiteral("SELECT CNPJ_CPF, Contato FROM tbfornecedor WHERE Codigo = ?"), { code })
+            .rows.value(0);
+    };
+    QCOMPARE(stored(1).value(0).toString(), QStringLiteral("12345678909"));
     // Any save writes the number in its pattern, also one stored before.
     QTest::keyClicks(line(form, "Contato"), QStringLiteral("rui"));
     click(form, RecordBar::Post);
-    QCOMPARE(sql::select(db(), QStringLiteral("SELECT CNPJ_CPF, Contato FROM tbfornecedor")).rows[0],
-        QVariantList({ "123.456.789-09", "RUI" }));
+    QCOMPARE(stored(1), QVariantList({ "123.456.789-09", "RUI" }));
+    // So does the save that moving to another supplier makes.
+    line(form, "CNPJ_CPF")->selectAll();
+    QTest::keyClicks(line(form, "CNPJ_CPF"), QStringLiteral("98765432000110"));
+    form.grid()->setCurrentIndex(form.grid()->model()->index(1, 0));
+    QCOMPARE(line(form, "Nome")->text(), QStringLiteral("B"));
+    QCOMPARE(stored(1), QVariantList({ "98.765.432/0001-10", "RUI" }));
 }
 
 void TestRegistryScreens::employeeRoleAndCommission()
