@@ -18,6 +18,10 @@
 #include "platform/System.h"
 #include "registries/ClientImportScreen.h"
 #include "registries/ClientsScreen.h"
+#include "registries/CompanyScreen.h"
+#include "registries/EmployeeScreen.h"
+#include "registries/JobRolesScreen.h"
+#include "registries/SupplierScreen.h"
 #include "widgets/Screens.h"
 
 #include <QAction>
@@ -203,16 +207,16 @@ void TFormMenu::buildMenus()
     entry(cats, QStringLiteral("&Marcas"), [this] { notYet(QStringLiteral("Marcas")); });
     entry(cats, QStringLiteral("M&edidas"), [this] { notYet(QStringLiteral("Medidas")); });
     entry(cats, QStringLiteral("&Categoria"), [this] { notYet(QStringLiteral("Categorias")); });
-    entry(cad, QStringLiteral("Cadastro de Funcionários"), [this] { notYet(QStringLiteral("Funcionários")); }, Command::EntryEmployees);
-    entry(cad, QStringLiteral("Cadastro de Função"), [this] { notYet(QStringLiteral("Funções")); }, Command::EntryJobRoles);
+    entry(cad, QStringLiteral("Cadastro de Funcionários"), [this] { TFormFuncionario::open(m_db, this); }, Command::EntryEmployees);
+    entry(cad, QStringLiteral("Cadastro de Função"), [this] { TFormFuncao::open(m_db, this); }, Command::EntryJobRoles);
 
     QMenu* prod = menu(QStringLiteral("&Produtos"), Command::MenuProducts);
     entry(prod, QStringLiteral("Cadastro de Produtos"), [this] { notYet(QStringLiteral("Produtos")); });
     entry(prod, QStringLiteral("Gerar Codigo de Barra"), [this] { notYet(QStringLiteral("Código de barras")); });
 
     QMenu* company = menu(QStringLiteral("&Empresa"), Command::MenuCompany);
-    entry(company, QStringLiteral("Cadastro Empresa"), [this] { notYet(QStringLiteral("Empresa")); });
-    entry(company, QStringLiteral("Cadastro de Funcionários"), [this] { notYet(QStringLiteral("Funcionários")); });
+    entry(company, QStringLiteral("Cadastro Empresa"), [this] { TFormEmpresa::open(m_db, this); });
+    entry(company, QStringLiteral("Cadastro de Funcionários"), [this] { TFormFuncionario::open(m_db, this); });
 
     QMenu* accounts = menu(QStringLiteral("Contas"), Command::MenuAccounts);
     entry(accounts, QStringLiteral("Contas a Pagar"), [this] { notYet(QStringLiteral("Contas a Pagar")); });
@@ -529,7 +533,7 @@ void TFormMenu::openServiceOrder() { notYet(QStringLiteral("Ordem de Serviço"))
 
 void TFormMenu::openReports(int) { notYet(QStringLiteral("Relatórios")); }
 
-void TFormMenu::openSuppliers() { notYet(QStringLiteral("Fornecedores")); }
+void TFormMenu::openSuppliers() { TFormFornecedor::open(m_db, this); }
 
 void TFormMenu::openCounter()
 {

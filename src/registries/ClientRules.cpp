@@ -2,17 +2,13 @@
 
 #include "data/Query.h"
 #include "platform/Formats.h"
+#include "registries/Numbering.h"
 
 #include <QUrl>
 
 namespace clients {
 
-int nextCode(Database& db)
-{
-    const sql::Result r = sql::select(db, QStringLiteral("SELECT MAX(Codigo) FROM tbCliente"));
-    const QVariant highest = r.scalar();
-    return highest.isNull() ? 1 : highest.toInt() + 1;
-}
+int nextCode(Database& db) { return registry::nextCode(db, QStringLiteral("tbCliente")); }
 
 QString mailto(const QString& email, const QString& name)
 {
@@ -22,16 +18,6 @@ QString mailto(const QString& email, const QString& name)
     const QByteArray body = QUrl::toPercentEncoding(QStringLiteral("Olâ Sr.(a) ") + name);
     return QStringLiteral("mailto:") + QString::fromLatin1(address) + QStringLiteral("?subject=")
         + QString::fromLatin1(subject) + QStringLiteral("&Body=") + QString::fromLatin1(body);
-}
-
-QStringList stateCodes()
-{
-    return { QStringLiteral("AC"), QStringLiteral("AL"), QStringLiteral("AM"), QStringLiteral("AP"), QStringLiteral("BA"),
-        QStringLiteral("CE"), QStringLiteral("DF"), QStringLiteral("ES"), QStringLiteral("GO"), QStringLiteral("MA"),
-        QStringLiteral("MG"), QStringLiteral("MS"), QStringLiteral("MT"), QStringLiteral("PA"), QStringLiteral("PB"),
-        QStringLiteral("PE"), QStringLiteral("PI"), QStringLiteral("PR"), QStringLiteral("RJ"), QStringLiteral("RN"),
-        QStringLiteral("RO"), QStringLiteral("RR"), QStringLiteral("RS"), QStringLiteral("SC"), QStringLiteral("SE"),
-        QStringLiteral("SP"), QStringLiteral("TO") };
 }
 
 PeriodResult readPeriod(const QString& fromText, const QString& toText)

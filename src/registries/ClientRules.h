@@ -19,10 +19,6 @@ int nextCode(Database& db);
 // or "?" stays inside the body instead of starting another field of the message.
 QString mailto(const QString& email, const QString& name);
 
-// The 27 state codes (26 states and the Federal District) every "UF" drop-down offers, in
-// alphabetical order.
-QStringList stateCodes();
-
 // Access level of an administrator, the only one that may delete clients.
 inline bool mayDelete(const QString& accessLevel) { return accessLevel == QLatin1String("S"); }
 

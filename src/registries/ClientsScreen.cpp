@@ -7,13 +7,15 @@
 #include "platform/Prompt.h"
 #include "platform/System.h"
 #include "printing/ReportPreview.h"
+#include "registries/BrazilianStates.h"
 #include "registries/CepLookup.h"
 #include "registries/ClientListing.h"
 #include "registries/ClientReports.h"
 #include "registries/ClientRules.h"
 #include "registries/NameListModel.h"
-#include "registries/RecordBar.h"
+#include "widgets/Captioned.h"
 #include "widgets/FieldLink.h"
+#include "widgets/RecordBar.h"
 #include "widgets/Screens.h"
 
 #include <QApplication>
@@ -39,22 +41,6 @@ namespace {
 const QString phoneMask = QStringLiteral("!\\(99\\)0000-0000;1;_");
 const QString cepMask = QStringLiteral("00000\\-999;1;_");
 const QString dateMask = QStringLiteral("!99/99/0000;1;_");
-
-// A caption over its box, as the shop's screens lay their fields out.
-QWidget* captioned(const QString& caption, QWidget* box, QWidget* parent, QLabel** label = nullptr)
-{
-    auto* w = new QWidget(parent);
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(1);
-    auto* c = new QLabel(caption, w);
-    c->setBuddy(box);
-    l->addWidget(c);
-    l->addWidget(box);
-    if (label)
-        *label = c;
-    return w;
-}
 
 } // namespace
 
@@ -155,7 +141,7 @@ QWidget* TFormCliente::buildRecordPage()
     auto* uf = new QComboBox(page);
     uf->setObjectName(QStringLiteral("UF"));
     uf->setEditable(true);
-    uf->addItems(clients::stateCodes());
+    uf->addItems(brazilianStates());
     uf->setInsertPolicy(QComboBox::NoInsert);
     m_boxes.insert(QStringLiteral("UF"), uf);
     auto* obs = new QPlainTextEdit(page);

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalSocket>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -96,6 +97,7 @@ private Q_SLOTS:
     void leavingAsksAndStartsBackup();
     void counterNeedsAProduct();
     void clientsOpenAtLastAndImportIsForAdministrators();
+    void registryScreensOpenFromTheirCommands();
     void unreadableLogoKeepsBuiltIn();
     void logoOffersOnlyReadablePictures();
 
@@ -482,6 +484,28 @@ void TestMenu::clientsOpenAtLastAndImportIsForAdministrators()
         QVERIFY(menu().logOff());
     }
     QVERIFY(!menu().action(QStringLiteral("Importar Clientes Veridorar Orvel "))->isVisible());
+}
+
+void TestMenu::registryScreensOpenFromTheirCommands()
+{
+    loginAs(QStringLiteral("QZW"), TestDatabase::adminPassword);
+    QStringList opened;
+    screens::ScopedInterceptor i([&](QDialog* d) {
+        opened << QString::fromLatin1(d->metaObject()->className());
+        return int(QDialog::Rejected);
+    });
+    QTest::keyClick(&menu(), Qt::Key_F6);
+    menu().button(QStringLiteral("&Fornecedores (F6)"))->click();
+    menu().action(QStringLiteral("Cadastro Fornecedores"))->trigger();
+    menu().action(QStringLiteral("Cadastro de Funcionários"))->trigger();
+    menu().action(QStringLiteral("Cadastro de Função"))->trigger();
+    // The menu "&Empresa": the company, and the employees again.
+    for (QAction* a : menu().action(QStringLiteral("&Empresa"))->menu()->actions())
+        a->trigger();
+    QCOMPARE(opened,
+        QStringList({ "TFormFornecedor", "TFormFornecedor", "TFormFornecedor", "TFormFuncionario", "TFormFuncao",
+            "TFormEmpresa", "TFormFuncionario" }));
+    QVERIFY(m_prompt->messages().isEmpty());
 }
 
 void TestMenu::unreadableLogoKeepsBuiltIn()

@@ -1,6 +1,6 @@
 #include "registries/CepLookup.h"
 #include "registries/ClientRules.h"
-#include "registries/RecordBar.h"
+#include "widgets/RecordBar.h"
 
 #include <QTest>
 #include <QUrl>

@@ -12,7 +12,7 @@
 #include "registries/ClientListing.h"
 #include "registries/ClientsScreen.h"
 #include "registries/NameListModel.h"
-#include "registries/RecordBar.h"
+#include "widgets/RecordBar.h"
 #include "widgets/Screens.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,4 @@
-#include "registries/RecordBar.h"
+#include "widgets/RecordBar.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -86,6 +86,8 @@ RecordBar::RecordBar(Table& table, QWidget* parent)
     connect(&table, &Table::rowsChanged, this, &RecordBar::updateButtons);
     updateButtons();
 }
+
+void RecordBar::setCaption(Button b, const QString& caption) { m_buttons[b]->setText(caption); }
 
 void RecordBar::setMayDelete(bool may)
 {

@@ -23,7 +23,8 @@ struct RecordButtons {
 RecordButtons recordButtons(Table::State state, int recNo, int recordCount, bool mayDelete);
 
 // The bar at the top of a record screen: first, previous, next and last record, then "&Novo",
-// "&Gravar", "&Deletar", "&Imprimir" and "Cancelar". The moves act on the table directly; the
+// "&Gravar", "&Deletar", "&Imprimir" and "Cancelar" (each screen may give them its own captions,
+// or hide the ones it has no use for). The moves act on the table directly; the
 // other commands are the screen's own, so the bar only announces them. Its buttons take no focus,
 // so clicking one never makes the box being typed in lose its focus (and run its exit work).
 class RecordBar : public QWidget {
@@ -34,6 +35,7 @@ public:
     explicit RecordBar(Table& table, QWidget* parent = nullptr);
 
     QAbstractButton* button(Button b) const { return m_buttons[b]; }
+    void setCaption(Button b, const QString& caption);
     // Whether the user may delete; the screen sets it each time it becomes active.
     void setMayDelete(bool may);
     bool mayDelete() const { return m_mayDelete; }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+class Database;
+
+// The shop's own data (empresa.DB), as receipts, service-order documents and coupons print it.
+namespace company {
+
+struct Company {
+    bool found = false; // false when no company record has been saved (every text is then empty)
+    QString empresa;
+    QString end;
+    QString cidade;
+    QString telefone;
+    QString bairro;
+    QString site;
+    QString email;
+    QString cep;
+    QString cnpj;
+    QString ie;
+    QString telefone2;
+    QString telefone3;
+    QString uf;
+};
+
+// The first company record: the one the company screen edits.
+Company read(Database& db);
+
+} // namespace company
