@@ -21,6 +21,9 @@
 #include "registries/CompanyScreen.h"
 #include "registries/EmployeeScreen.h"
 #include "registries/JobRolesScreen.h"
+#include "registries/LookupListScreen.h"
+#include "registries/ProductsScreen.h"
+#include "registries/StockEntryScreen.h"
 #include "registries/SupplierScreen.h"
 #include "widgets/Screens.h"
 
@@ -204,14 +207,27 @@ void TFormMenu::buildMenus()
     QMenu* cats = cad->addMenu(QStringLiteral("Cadastro Cate&gorias"));
     m_actions << cats->menuAction();
     m_commandActions.insert(Command::EntryCategories, cats->menuAction());
-    entry(cats, QStringLiteral("&Marcas"), [this] { notYet(QStringLiteral("Marcas")); });
-    entry(cats, QStringLiteral("M&edidas"), [this] { notYet(QStringLiteral("Medidas")); });
-    entry(cats, QStringLiteral("&Categoria"), [this] { notYet(QStringLiteral("Categorias")); });
+    entry(cats, QStringLiteral("&Marcas"), [this] {
+        TFormMarcas screen(m_db, this);
+        screens::execModal(&screen);
+    });
+    entry(cats, QStringLiteral("M&edidas"), [this] {
+        TFormMedidas screen(m_db, this);
+        screens::execModal(&screen);
+    });
+    entry(cats, QStringLiteral("&Categoria"), [this] {
+        TFormCategoria screen(m_db, this);
+        screens::execModal(&screen);
+    });
     entry(cad, QStringLiteral("Cadastro de Funcionários"), [this] { TFormFuncionario::open(m_db, this); }, Command::EntryEmployees);
     entry(cad, QStringLiteral("Cadastro de Função"), [this] { TFormFuncao::open(m_db, this); }, Command::EntryJobRoles);
 
     QMenu* prod = menu(QStringLiteral("&Produtos"), Command::MenuProducts);
-    entry(prod, QStringLiteral("Cadastro de Produtos"), [this] { notYet(QStringLiteral("Produtos")); });
+    entry(prod, QStringLiteral("Cadastro de Produtos"), [this] { openProducts(); });
+    entry(prod, QStringLiteral("Entrada de Estoque"), [this] {
+        TFormReposicao screen(m_db, this);
+        screens::execModal(&screen);
+    });
     entry(prod, QStringLiteral("Gerar Codigo de Barra"), [this] { notYet(QStringLiteral("Código de barras")); });
 
     QMenu* company = menu(QStringLiteral("&Empresa"), Command::MenuCompany);
@@ -528,6 +544,12 @@ void TFormMenu::notYet(const QString& what)
 }
 
 void TFormMenu::openClients() { TFormCliente::openAtLast(m_db, m_level, this); }
+
+void TFormMenu::openProducts()
+{
+    TFormProdutos screen(m_db, this);
+    screens::execModal(&screen);
+}
 
 void TFormMenu::openServiceOrder() { notYet(QStringLiteral("Ordem de Serviço")); }
 

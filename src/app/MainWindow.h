@@ -91,6 +91,7 @@ private:
     void deniedUnlessShown(permissions::Command c, const std::function<void()>& open);
 
     void openClients();
+    void openProducts();
     void openServiceOrder();
     void openReports(int page);
     void openSuppliers();

@@ -4,6 +4,7 @@
 #include "data/Table.h"
 #include "platform/Prompt.h"
 #include "widgets/FieldLink.h"
+#include "widgets/PictureFiles.h"
 #include "widgets/TableModel.h"
 
 #include <QCheckBox>
@@ -14,7 +15,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QLineEdit>
@@ -271,18 +271,6 @@ void AlertPanel::setCountdownVisible(bool visible)
 }
 
 // --- Logo ------------------------------------------------------------------------------------
-
-QString pictureFileFilter()
-{
-    // Only what this installation can load: a picture the user can choose but not see would
-    // leave the shop with an empty logo.
-    QStringList patterns;
-    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
-    for (const char* ext : { "bmp", "jpg", "jpeg", "png", "ico", "gif" })
-        if (readable.contains(QByteArray(ext)))
-            patterns << QStringLiteral("*.") + QLatin1String(ext);
-    return QStringLiteral("Imagens (%1)").arg(patterns.join(QLatin1Char(' ')));
-}
 
 LogoPanel::LogoPanel(Table& logo, QWidget* parent)
     : QWidget(parent)

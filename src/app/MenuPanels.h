@@ -87,9 +87,6 @@ private:
     QTimer* m_timer;
 };
 
-// The pictures a logo may be chosen from: only the formats this installation can read.
-QString pictureFileFilter();
-
 // "Logo Marca": the picture shown on the main window and printed on the documents.
 class LogoPanel : public QWidget {
     Q_OBJECT

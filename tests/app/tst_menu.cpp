@@ -16,6 +16,7 @@
 #include "platform/Folders.h"
 #include "platform/System.h"
 #include "registries/ClientsScreen.h"
+#include "widgets/PictureFiles.h"
 #include "widgets/Screens.h"
 
 #include <QAction>
