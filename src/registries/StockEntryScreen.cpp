@@ -98,7 +98,7 @@ TFormReposicao::TFormReposicao(Database& db, QWidget* parent)
     m_grid->setObjectName(QStringLiteral("entradas"));
     m_model = new TableModel(*m_entries,
         { { QStringLiteral("Data"), QStringLiteral("Data"), {}, 90, {} },
-            { QStringLiteral("Hora"), QStringLiteral("Hora"), {}, 60, {} },
+            { QStringLiteral("Hora"), QStringLiteral("Hora"), {}, 75, {} },
             { QStringLiteral("Qtd"), QStringLiteral("Qtd"), QStringLiteral("###,##0.###"), 80, {} },
             { QStringLiteral("PrecoCompra"), QStringLiteral("Preço Compra"), QStringLiteral("###,##0.00"), 100, {} },
             { QStringLiteral("NFiscal"), QStringLiteral("Nota Fiscal"), QStringLiteral("0"), 100, {} },
