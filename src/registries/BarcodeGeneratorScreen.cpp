@@ -77,6 +77,10 @@ TFGeraCodigoBarra::TFGeraCodigoBarra(Database& db, Mode mode, QWidget* parent)
     resultLayout->addWidget(correct);
     resultLayout->addWidget(m_resultCode);
     resultLayout->addStretch();
+    // Hidden, the line keeps its room, so the window does not jump when a code appears.
+    QSizePolicy keepRoom = m_result->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_result->setSizePolicy(keepRoom);
 
     m_previewBox = new QGroupBox(QStringLiteral("Pré - Vizualização"), page);
     auto* previewLayout = new QHBoxLayout(m_previewBox);
@@ -84,7 +88,6 @@ TFGeraCodigoBarra::TFGeraCodigoBarra(Database& db, Mode mode, QWidget* parent)
     previewLayout->addStretch();
     previewLayout->addWidget(m_preview);
     previewLayout->addStretch();
-    // The box keeps its place while empty, so the window does not jump when a code appears.
     m_previewBox->setMinimumHeight(m_preview->sizeHint().height() + 40);
 
     m_print = new QPushButton(QStringLiteral("Vizualizar / Imprimir"), page);

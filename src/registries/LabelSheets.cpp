@@ -46,7 +46,7 @@ Report barcodeSheet(const QString& code)
     cell.setHeight(23);
     const double left = (width - sheetSymbol.totalWidthMm()) / 2;
     cell.ean13(QPointF(left, 1), QStringLiteral("Codigo"), sheetSymbol);
-    cell.label(QRectF(0, 1 + sheetSymbol.heightMm + 0.3, width, 3.5), QStringLiteral("EAN-13"))
+    cell.label(QRectF(0, 1 + sheetSymbol.heightMm + 0.8, width, 3.5), QStringLiteral("EAN-13"))
         .pointSize(6.5)
         .align(Qt::AlignHCenter);
     return report;
