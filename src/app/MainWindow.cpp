@@ -16,12 +16,14 @@
 #include "platform/Formats.h"
 #include "platform/Prompt.h"
 #include "platform/System.h"
+#include "registries/BarcodeGeneratorScreen.h"
 #include "registries/ClientImportScreen.h"
 #include "registries/ClientsScreen.h"
 #include "registries/CompanyScreen.h"
 #include "registries/EmployeeScreen.h"
 #include "registries/JobRolesScreen.h"
 #include "registries/SupplierScreen.h"
+#include "registries/LabelsScreen.h"
 #include "widgets/Screens.h"
 
 #include <QAction>
@@ -212,7 +214,7 @@ void TFormMenu::buildMenus()
 
     QMenu* prod = menu(QStringLiteral("&Produtos"), Command::MenuProducts);
     entry(prod, QStringLiteral("Cadastro de Produtos"), [this] { notYet(QStringLiteral("Produtos")); });
-    entry(prod, QStringLiteral("Gerar Codigo de Barra"), [this] { notYet(QStringLiteral("Código de barras")); });
+    entry(prod, QStringLiteral("Gerar Codigo de Barra"), [this] { TFGeraCodigoBarra::open(m_db, this); });
 
     QMenu* company = menu(QStringLiteral("&Empresa"), Command::MenuCompany);
     entry(company, QStringLiteral("Cadastro Empresa"), [this] { TFormEmpresa::open(m_db, this); });
@@ -267,8 +269,8 @@ void TFormMenu::buildMenus()
     entry(tools, QStringLiteral("Checar Atualizações"), [this] { checkUpdates(); });
     entry(tools, QStringLiteral("Correios Localizador"), [this] { notYet(QStringLiteral("Correios Localizador")); });
     entry(tools, QStringLiteral("Maps Google"), [this] { notYet(QStringLiteral("Mapas")); });
-    entry(tools, QStringLiteral("Gera Codigo de Barra"), [this] { notYet(QStringLiteral("Código de barras")); });
-    entry(tools, QStringLiteral("Emitir Etiquetas"), [this] { notYet(QStringLiteral("Etiquetas")); });
+    entry(tools, QStringLiteral("Gera Codigo de Barra"), [this] { TFGeraCodigoBarra::open(m_db, this); });
+    entry(tools, QStringLiteral("Emitir Etiquetas"), [this] { TForEtiquetas::open(m_db, this); });
 }
 
 void TFormMenu::reopenTables()
