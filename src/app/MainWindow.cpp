@@ -16,6 +16,7 @@
 #include "platform/Formats.h"
 #include "platform/Prompt.h"
 #include "platform/System.h"
+#include "registries/BarcodeGeneratorScreen.h"
 #include "registries/ClientImportScreen.h"
 #include "registries/ClientsScreen.h"
 #include "registries/CompanyScreen.h"
@@ -25,6 +26,7 @@
 #include "registries/ProductsScreen.h"
 #include "registries/StockEntryScreen.h"
 #include "registries/SupplierScreen.h"
+#include "registries/LabelsScreen.h"
 #include "widgets/Screens.h"
 
 #include <QAction>
@@ -228,7 +230,7 @@ void TFormMenu::buildMenus()
         TFormReposicao screen(m_db, this);
         screens::execModal(&screen);
     });
-    entry(prod, QStringLiteral("Gerar Codigo de Barra"), [this] { notYet(QStringLiteral("Código de barras")); });
+    entry(prod, QStringLiteral("Gerar Codigo de Barra"), [this] { TFGeraCodigoBarra::open(m_db, this); });
 
     QMenu* company = menu(QStringLiteral("&Empresa"), Command::MenuCompany);
     entry(company, QStringLiteral("Cadastro Empresa"), [this] { TFormEmpresa::open(m_db, this); });
@@ -283,8 +285,8 @@ void TFormMenu::buildMenus()
     entry(tools, QStringLiteral("Checar Atualizações"), [this] { checkUpdates(); });
     entry(tools, QStringLiteral("Correios Localizador"), [this] { notYet(QStringLiteral("Correios Localizador")); });
     entry(tools, QStringLiteral("Maps Google"), [this] { notYet(QStringLiteral("Mapas")); });
-    entry(tools, QStringLiteral("Gera Codigo de Barra"), [this] { notYet(QStringLiteral("Código de barras")); });
-    entry(tools, QStringLiteral("Emitir Etiquetas"), [this] { notYet(QStringLiteral("Etiquetas")); });
+    entry(tools, QStringLiteral("Gera Codigo de Barra"), [this] { TFGeraCodigoBarra::open(m_db, this); });
+    entry(tools, QStringLiteral("Emitir Etiquetas"), [this] { TForEtiquetas::open(m_db, this); });
 }
 
 void TFormMenu::reopenTables()

@@ -40,6 +40,20 @@ Ean13Size Ean13Size::fromPixels(int barHeight, int width, int module, double /*r
     return size;
 }
 
+int ean13CheckDigit(QStringView digits)
+{
+    if (digits.size() != 12)
+        return -1;
+    int sum = 0;
+    for (int i = 0; i < 12; ++i) {
+        const QChar c = digits[i];
+        if (c < u'0' || c > u'9')
+            return -1;
+        sum += (c.unicode() - u'0') * (i % 2 ? 3 : 1);
+    }
+    return (10 - sum % 10) % 10;
+}
+
 Ean13Shapes ean13Shapes(const QString& code, const Ean13Size& size, QPointF originMm)
 {
     Ean13Shapes out;
@@ -50,10 +64,7 @@ Ean13Shapes ean13Shapes(const QString& code, const Ean13Size& size, QPointF orig
         return out;
     }
     const QByteArray digits = trimmed.rightJustified(13, u'0').toLatin1();
-    int sum = 0;
-    for (int i = 0; i < 12; ++i)
-        sum += (digits[i] - '0') * (i % 2 ? 3 : 1);
-    if ((10 - sum % 10) % 10 != digits[12] - '0') {
+    if (ean13CheckDigit(QString::fromLatin1(digits.left(12))) != digits[12] - '0') {
         out.error
             = QStringLiteral("Dígito verificador inválido no código de barras \"%1\"").arg(QString::fromLatin1(digits));
         return out;

@@ -35,4 +35,9 @@ struct Ean13Shapes {
 };
 Ean13Shapes ean13Shapes(const QString& code, const Ean13Size& size, QPointF originMm = {});
 
+// The check digit (0-9) of the first 12 digits of an EAN-13 code: odd positions count once, even
+// positions three times, and the digit tops the sum up to a multiple of 10. -1 unless `digits`
+// holds exactly 12 decimal digits.
+int ean13CheckDigit(QStringView digits);
+
 } // namespace printing

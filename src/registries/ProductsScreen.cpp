@@ -5,6 +5,7 @@
 #include "platform/Formats.h"
 #include "platform/Prompt.h"
 #include "printing/ReportPreview.h"
+#include "registries/BarcodeGeneratorScreen.h"
 #include "registries/LookupListScreen.h"
 #include "registries/ProductPanels.h"
 #include "registries/ProductRules.h"
@@ -517,12 +518,15 @@ void TFormProdutos::copiarCodigo()
 
 void TFormProdutos::gerarCodigo()
 {
-    if (m_table->state() != Table::State::Insert || !m_generator)
+    if (m_table->state() != Table::State::Insert)
         return;
-    const std::optional<QString> code = m_generator(this);
-    if (!code)
-        return;
-    m_table->setValue(QStringLiteral("Codigo"), code->toDouble());
+    // The generator hands over only a code it made for the digits shown and that no product has.
+    TFGeraCodigoBarra generator(m_db, TFGeraCodigoBarra::Mode::Sim, this);
+    connect(&generator, &TFGeraCodigoBarra::codeChosen, this, [this](const QString& code) {
+        if (m_table->state() == Table::State::Insert)
+            m_table->setValue(QStringLiteral("Codigo"), code.toDouble());
+    });
+    screens::execModal(&generator);
 }
 
 void TFormProdutos::escolherFoto()

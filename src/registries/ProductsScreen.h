@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <functional>
-#include <optional>
 
 class Database;
 class Navigator;
@@ -26,11 +24,6 @@ public:
     // What "Cadastro de Produtos" does: the screen, modal, at the last product (a new one when
     // there is none yet).
     static int openAtLast(Database& db, QWidget* parent = nullptr);
-
-    // The barcode generator opened by "Gerar Codigo Barra": given the screen, it returns the code
-    // to put into the code box, or nothing. The main window's composition sets it.
-    using BarcodeGenerator = std::function<std::optional<QString>(QWidget* parent)>;
-    void setBarcodeGenerator(BarcodeGenerator generator) { m_generator = std::move(generator); }
 
     Table& table() const { return *m_table; }
     QLineEdit* codeBox() const { return m_code; }
@@ -109,6 +102,5 @@ private:
     QPushButton* m_addToList[3] {};
     ProductSearchPanel* m_searchPanel = nullptr;
     ProductReportPanel* m_reportPanel = nullptr;
-    BarcodeGenerator m_generator;
     bool m_showing = false;
 };

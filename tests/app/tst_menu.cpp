@@ -15,7 +15,9 @@
 #include "data/Table.h"
 #include "platform/Folders.h"
 #include "platform/System.h"
+#include "registries/BarcodeGeneratorScreen.h"
 #include "registries/ClientsScreen.h"
+#include "registries/LabelsScreen.h"
 #include "widgets/PictureFiles.h"
 #include "widgets/Screens.h"
 
@@ -113,6 +115,8 @@ private Q_SLOTS:
     void closeRequestOverLocalSocket();
     void secondInstanceIsRefused();
     void listFilesRecreatedTogether();
+    void barcodeEntriesOpenTheirScreens_data();
+    void barcodeEntriesOpenTheirScreens();
 
 private:
     std::unique_ptr<TestDatabase> m_tdb;
@@ -752,6 +756,36 @@ void TestMenu::listFilesRecreatedTogether()
     QFile::remove(dir + QStringLiteral("lista_saida.txt"));
     startup::ensureListFiles();
     QCOMPARE(QFileInfo(credor).size(), 0);
+}
+
+void TestMenu::barcodeEntriesOpenTheirScreens_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("tools, generator") << "Gera Codigo de Barra" << "TFGeraCodigoBarra";
+    QTest::newRow("products, generator") << "Gerar Codigo de Barra" << "TFGeraCodigoBarra";
+    QTest::newRow("tools, labels") << "Emitir Etiquetas" << "TForEtiquetas";
+}
+
+void TestMenu::barcodeEntriesOpenTheirScreens()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, screen);
+    loginAs(QStringLiteral("QZW"), TestDatabase::adminPassword);
+    QString opened;
+    bool handsOver = false;
+    {
+        screens::ScopedInterceptor i([&](QDialog* d) {
+            opened = QString::fromLatin1(d->metaObject()->className());
+            if (auto* generator = qobject_cast<TFGeraCodigoBarra*>(d))
+                handsOver = generator->mode() == TFGeraCodigoBarra::Mode::Sim;
+            return int(QDialog::Rejected);
+        });
+        menu().action(entry)->trigger();
+    }
+    QCOMPARE(opened, screen);
+    QVERIFY(!handsOver); // from the menus the code is only shown and printed
+    QVERIFY(m_prompt->messages().isEmpty());
 }
 
 QTEST_MAIN(TestMenu)

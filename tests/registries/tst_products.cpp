@@ -4,6 +4,7 @@
 #include "data/Query.h"
 #include "data/Table.h"
 #include "printing/Painting.h"
+#include "registries/BarcodeGeneratorScreen.h"
 #include "registries/LookupListScreen.h"
 #include "registries/ProductPanels.h"
 #include "registries/ProductPicker.h"
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void emptyTableStartsANewProduct();
     void newProductSavedAndLocked();
     void existingCodeIsRefused();
+    void generatedCodeGoesToTheNewProduct();
     void requiredFieldsOnInsertAndEdit_data();
     void requiredFieldsOnInsertAndEdit();
     void calculateWritesThePrice();
@@ -200,6 +202,26 @@ void TestProducts::existingCodeIsRefused()
     QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Esse Codigo de Produto Já foi Cadastrado!"));
     QCOMPARE(screen.table().state(), Table::State::Insert);
     QCOMPARE(count(db(), "tbProdutos"), 1);
+}
+
+void TestProducts::generatedCodeGoesToTheNewProduct()
+{
+    TFormProdutos screen(db());
+    QCOMPARE(screen.table().state(), Table::State::Insert);
+    TFGeraCodigoBarra::Mode mode = TFGeraCodigoBarra::Mode::Nao;
+    screens::ScopedInterceptor i([&](QDialog* d) {
+        auto* generator = qobject_cast<TFGeraCodigoBarra*>(d);
+        if (!generator)
+            return int(QDialog::Rejected);
+        mode = generator->mode();
+        QTest::keyClicks(generator->codeBox(), QStringLiteral("789123456789"));
+        generator->generateButton()->click();
+        return int(QDialog::Accepted);
+    });
+    screen.generateButton()->click();
+    QCOMPARE(mode, TFGeraCodigoBarra::Mode::Sim);
+    QCOMPARE(screen.codeBox()->text(), QStringLiteral("7891234567895"));
+    QCOMPARE(screen.table().number(QStringLiteral("Codigo")), 7891234567895.0);
 }
 
 void TestProducts::requiredFieldsOnInsertAndEdit_data()
