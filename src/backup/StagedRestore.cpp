@@ -187,13 +187,39 @@ StagedRestore::Outcome StagedRestore::restore(TBackupFile& engine, const QString
 
     const QString staging = stagingFolder(m_dataFolder);
     const QString previous = previousFolder(m_dataFolder);
+    m_problem.clear();
+
+    // The engine unpacks into an empty staging folder, so the restore mode is decided against what
+    // the data folder holds now; a file the mode leaves alone is not staged and so not touched.
+    const TBackupFile::TRestoreMode mode = engine.RestoreMode();
+    const auto ownerDecides = engine.OnRestoreFile;
+    engine.setRestoreMode(TBackupFile::rmAll);
+    engine.OnRestoreFile = [&](TBackupFile& sender, QString& target, quint32 date, bool& restore) {
+        restore = TBackupFile::restoreWanted(mode, m_dataFolder + u'/' + QFileInfo(target).fileName(), date);
+        if (ownerDecides)
+            ownerDecides(sender, target, date, restore);
+    };
+
     Outcome outcome = Outcome::Restored;
-    if (!QDir().mkpath(staging) || !engine.Restore(archive, staging))
+    if (!QDir().mkpath(staging)) {
+        m_problem = QStringLiteral("%1: cannot be created").arg(staging);
         outcome = Outcome::ArchiveFailed;
-    else if (!checkStagedDatabase(staging))
-        outcome = Outcome::DatabaseDamaged;
-    else if (!swapIn(staging, previous))
-        outcome = Outcome::SwapFailed;
+    } else {
+        QFile::setPermissions(staging, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!engine.Restore(archive, staging))
+            outcome = Outcome::ArchiveFailed;
+        else if (!checkStagedDatabase(staging)) {
+            m_problem = QStringLiteral("%1: the restored database does not pass its integrity check")
+                            .arg(m_dataFolder + u'/' + QLatin1String(databaseFile));
+            outcome = Outcome::DatabaseDamaged;
+        } else if (!swapIn(staging, previous)) {
+            m_problem = QStringLiteral("%1: the restored files could not be moved in; the previous ones were put back")
+                            .arg(m_dataFolder);
+            outcome = Outcome::SwapFailed;
+        }
+    }
+    engine.setRestoreMode(mode);
+    engine.OnRestoreFile = ownerDecides;
     removeLeftovers(staging, previous);
     return outcome;
 }

@@ -93,19 +93,19 @@ void TestBackupCli::backupListRestoreAcrossVolumes()
     result = run({ "list", archive });
     QCOMPARE(result.status, 0);
     QVERIFY(result.out.startsWith("title: Noite\nfiles: 2\n"));
-    QVERIFY(result.out.contains(QStringLiteral("%1  %2/big.db").arg(big.size(), 12).arg(data.toLower())));
+    QVERIFY(result.out.contains(QStringLiteral("%1  %2/Big.db").arg(big.size(), 12).arg(data)));
     QVERIFY(result.out.contains("FILE:LIST"));
 
     const QString target = m_dir.filePath("restored");
     writeBytes(target + "/notes.txt", "keep me");
     result = run({ "restore", archive, target, "--mode", "no-overwrite" });
     QCOMPARE(result.status, 0);
-    QCOMPARE(readAll(target + "/big.db"), big);
+    QCOMPARE(readAll(target + "/Big.db"), big);
     QCOMPARE(readAll(target + "/notes.txt"), QByteArray("keep me"));
 
     result = run({ "restore", archive, m_dir.filePath("full"), "--full-path" });
     QCOMPARE(result.status, 0);
-    QCOMPARE(readAll(m_dir.filePath("full") + data.toLower() + "/sub/notes.txt"), QByteArray("notes"));
+    QCOMPARE(readAll(m_dir.filePath("full") + data + "/sub/notes.txt"), QByteArray("notes"));
 }
 
 void TestBackupCli::missingVolumeFails()
@@ -126,7 +126,8 @@ void TestBackupCli::damagedArchiveFailsInTheEnginesWords()
     writeBytes(archive, ArchiveBuilder().header("", 0, 0).text("FILE:LIST").int32(0).bytes("XXXX").data());
     Run result = run({ "restore", archive, m_dir.filePath("bad-out") });
     QCOMPARE(result.status, 1);
-    QCOMPARE(result.err, "kelvora-backup: Invalid archive type\n");
+    QCOMPARE(result.err,
+        "kelvora-backup: Invalid archive type: FILE:LIST: damaged or cut short at byte 33 of " + archive + "\n");
     result = run({ "restore", m_dir.filePath("none.bck") });
     QCOMPARE(result.status, 1);
     QVERIFY(result.err.contains("archive not found"));

@@ -48,7 +48,8 @@ void writeFile(const QString& path, const QByteArray& data, const QDateTime& whe
     QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
 }
 
-QString stored(const QString& path) { return QDir::toNativeSeparators(path).toLower(); }
+// The name our writer stores: the full path, in its real case on this case-sensitive system.
+QString stored(const QString& path) { return QDir::toNativeSeparators(path); }
 
 // An engine whose events are recorded rather than shown.
 struct Recorder {
@@ -83,7 +84,7 @@ private Q_SLOTS:
     void restoreModes_data();
     void restoreModes();
     void noOverwriteSkipsTheBlocksOfAnExistingFile();
-    void namesAreStoredAndRestoredInLowerCase();
+    void namesKeepTheirCaseAndLowerCaseNamesRestoreAsStored();
     void progressAndZeroTotal();
     void cancelThroughProgress_data();
     void cancelThroughProgress();
@@ -321,15 +322,25 @@ void TestBackupFile::noOverwriteSkipsTheBlocksOfAnExistingFile()
     QCOMPARE(readAll(m_target + "/b.db"), second);
 }
 
-void TestBackupFile::namesAreStoredAndRestoredInLowerCase()
+void TestBackupFile::namesKeepTheirCaseAndLowerCaseNamesRestoreAsStored()
 {
-    writeFile(m_source + "/Clientes.DB", "x");
+    // "Dados/Notas.TXT" and "dados/notas.txt" are different files here: the real case is stored.
+    writeFile(m_source + "/Dados/Notas.TXT", "x");
     TBackupFile engine;
     engine.setSaveFileID(false);
-    QVERIFY(engine.Backup({ m_source + "/*.*" }, m_archive));
+    QVERIFY(engine.Backup({ m_source + "/Dados/*.*" }, m_archive));
     const ParsedVolume archive = ParsedVolume::parse(readAll(m_archive), true);
-    QCOMPARE(archive.entries.value(0).name, stored(m_source + "/Clientes.DB").toLatin1());
-    QVERIFY(archive.entries.value(0).name.endsWith("/clientes.db"));
+    QCOMPARE(archive.entries.value(0).name, (m_source + "/Dados/Notas.TXT").toUtf8());
+    const QString elsewhere = m_target + "/full";
+    engine.setRestoreFullPath(true);
+    QVERIFY(engine.Restore(m_archive, elsewhere));
+    QCOMPARE(readAll(elsewhere + m_source + "/Dados/Notas.TXT"), QByteArray("x"));
+
+    // An archive of a writer that stores lower case restores in lower case, as it always did.
+    ArchiveBuilder lower;
+    lower.header("", 1, 1).entry("c:\\dados\\clientes.db", 0).zblock("y").endOfData().endOfArchive();
+    testfiles::writeBytes(m_archive, lower.data());
+    engine.setRestoreFullPath(false);
     QVERIFY(engine.Restore(m_archive, m_target));
     QCOMPARE(QDir(m_target).entryList(QDir::Files), QStringList({ "clientes.db" }));
 }
@@ -382,8 +393,13 @@ void TestBackupFile::cancelThroughProgress()
     recorder.cancelAtReport = duringRestore ? 0 : 1; // the first block (after the backup's opening 0)
 
     if (duringRestore) {
+        // The file being written when the run stopped never appears half-written under its name,
+        // and nothing temporary stays beside it.
+        writeFile(m_target + "/a.db", "earlier");
         QVERIFY(!engine.Restore(m_archive, m_target));
-        QCOMPARE(QFileInfo(m_target + "/a.db").size(), 16384);
+        QCOMPARE(readAll(m_target + "/a.db"), QByteArray("earlier"));
+        QCOMPARE(
+            QDir(m_target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList({ "a.db" }));
     } else {
         QVERIFY(!engine.Backup({ m_source + "/*.*" }, m_archive));
         // One block stored, then no end of data and no end marker.

@@ -153,7 +153,7 @@ void TestStagedRestore::failedRestoreLeavesTheDataUntouched()
         QVERIFY(writeFile(archive, bytes.left(bytes.size() * 6 / 10)));
     } else if (damage == u"flipped") {
         // The entry of the database: name length and name, date, tag, then its first block.
-        const QByteArray name = QDir::toNativeSeparators(m_data + "/kelvora.db").toLower().toUtf8();
+        const QByteArray name = QDir::toNativeSeparators(m_data + "/kelvora.db").toUtf8();
         const qint32 nameLength = qint32(name.size());
         const QByteArray entry = QByteArray(reinterpret_cast<const char*>(&nameLength), 4) + name;
         const qsizetype at = bytes.indexOf(entry);
