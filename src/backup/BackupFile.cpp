@@ -1064,6 +1064,22 @@ bool TBackupFile::read(const QString& archive, const QString& targetFolder, Read
     int entriesSeen = 0;
     int filesSeen = 0;
 
+    // A restored file appears once the next entry has begun, or once the end of the archive has been
+    // checked against the header: so the last file of an archive that does not add up never does.
+    std::unique_ptr<safefiles::RestoredFile> pending;
+    QDateTime pendingDate;
+    auto commitPending = [&] {
+        if (!pending)
+            return true;
+        const bool ok = pending->commit(pendingDate);
+        if (ok)
+            ++m_filesDone;
+        else
+            fail(errCannotReadFile, pending->error());
+        pending.reset();
+        return ok;
+    };
+
     while (m_continue) {
         qint32 nameLength = 0;
         QByteArray rawName;
@@ -1075,6 +1091,8 @@ bool TBackupFile::read(const QString& archive, const QString& targetFolder, Read
             completed = true;
             break;
         }
+        if (!commitPending())
+            break;
         if (nameLength < 0 || !reader.readText(nameLength, rawName)) {
             reader.damaged(false, QString());
             break;
@@ -1199,21 +1217,18 @@ bool TBackupFile::read(const QString& archive, const QString& targetFolder, Read
         // The folder the owner chose is trusted as it is; what the archive adds below it is not. A
         // name the owner's handler changed is the owner's choice.
         const QString root = target == planned ? targetFolder : QFileInfo(target).absolutePath();
-        safefiles::RestoredFile file;
-        if (!file.open(root, target)) {
-            fail(errCannotReadFile, file.error());
+        auto file = std::make_unique<safefiles::RestoredFile>();
+        if (!file->open(root, target)) {
+            fail(errCannotReadFile, file->error());
             break;
         }
-        if (!reader.decodeFile(&file.file(), true, true, true, target, limit, size) || !sizeMatches(size, target))
+        if (!reader.decodeFile(&file->file(), true, true, true, target, limit, size) || !sizeMatches(size, target))
             break;
         decodedTotal += size;
         if (OnFileRestored)
-            OnFileRestored(*this, target, file.file());
-        if (!file.commit(dosdate::unpack(quint32(date)))) {
-            fail(errCannotReadFile, file.error());
-            break;
-        }
-        ++m_filesDone;
+            OnFileRestored(*this, target, file->file());
+        pending = std::move(file);
+        pendingDate = dosdate::unpack(quint32(date));
     }
 
     // Without a file list, an archive read whole must hold what its header declares: a volume of
@@ -1223,7 +1238,11 @@ bool TBackupFile::read(const QString& archive, const QString& targetFolder, Read
         reader.abort(errInvalidArchive,
             QStringLiteral("the archive holds %1 bytes, its header declares %2").arg(decodedTotal).arg(declaredTotal));
         completed = false;
+        pending.reset();
     }
+    // A file whose own data was whole stays when the damage comes after it.
+    if (!commitPending())
+        completed = false;
 
     reader.close();
     finishRun(!reader.aborted());

@@ -340,7 +340,6 @@ void TestBackupFormat::archivesThatDoNotAddUp_data()
 {
     QTest::addColumn<QList<QByteArray>>("volumes"); // x.bck, x.002, ...
     QTest::addColumn<QString>("detail"); // part of the error's detail
-    QTest::addColumn<qint64>("restored"); // bytes that appear in the target all the same
 
     const QByteArray block = pattern(16384);
     auto listed = [](const QList<QPair<QByteArray, qint64>>& files) {
@@ -358,24 +357,24 @@ void TestBackupFormat::archivesThatDoNotAddUp_data()
     QTest::newRow("a volume names itself as the next")
         << QList<QByteArray> { start(3 * 16384, 1).endOfData().nextDisk(2).data(),
                ArchiveBuilder().tag().zblock(block).endOfData().nextDisk(2).data() }
-        << "names volume 2 as the next one after volume 2" << qint64(0);
+        << "names volume 2 as the next one after volume 2";
     QTest::newRow("a volume names an earlier one")
         << QList<QByteArray> { start(4 * 16384, 1).endOfData().nextDisk(2).data(),
                ArchiveBuilder().tag().zblock(block).endOfData().nextDisk(3).data(),
                ArchiveBuilder().tag().zblock(block).endOfData().nextDisk(2).data() }
-        << "names volume 2 as the next one after volume 3" << qint64(0);
+        << "names volume 2 as the next one after volume 3";
     QTest::newRow("a volume skips one")
         << QList<QByteArray> { start(2 * 16384, 1).endOfData().nextDisk(3).data(), QByteArray(),
                ArchiveBuilder().tag().zblock(block).endOfData().endOfArchive().data() }
-        << "names volume 3 as the next one after volume 1" << qint64(0);
+        << "names volume 3 as the next one after volume 1";
     QTest::newRow("more data than the header's total")
-        << QList<QByteArray> { start(100, 1).endOfData().endOfArchive().data() } << "more data than the archive declares" << qint64(0);
+        << QList<QByteArray> { start(100, 1).endOfData().endOfArchive().data() } << "more data than the archive declares";
     QTest::newRow("less data than the header's total")
         << QList<QByteArray> { start(16385, 1).endOfData().endOfArchive().data() }
-        << "holds 16384 bytes, its header declares 16385" << qint64(16384); // found only at the end
+        << "holds 16384 bytes, its header declares 16385";
     QTest::newRow("more files than the header counts")
         << QList<QByteArray> { start(16384 + 4, 0).endOfData().entry("c:\\d\\b.db", 0).zblock("abcd").endOfData().endOfArchive().data() }
-        << "more files than the header declares (0)" << qint64(0);
+        << "more files than the header declares (0)";
 
     const QByteArray list = listed({ { "c:\\d\\a.db", 10 } });
     QTest::newRow("a file larger than its list says")
@@ -389,7 +388,7 @@ void TestBackupFormat::archivesThatDoNotAddUp_data()
                                    .endOfData()
                                    .endOfArchive()
                                    .data() }
-        << "more data than the archive declares (10 bytes)" << qint64(0);
+        << "more data than the archive declares (10 bytes)";
     const QByteArray longer = listed({ { "c:\\d\\a.db", 20000 } });
     QTest::newRow("a file smaller than its list says")
         << QList<QByteArray> { ArchiveBuilder()
@@ -402,7 +401,7 @@ void TestBackupFormat::archivesThatDoNotAddUp_data()
                                    .endOfData()
                                    .endOfArchive()
                                    .data() }
-        << "holds 16384 bytes, the file list declares 20000" << qint64(0);
+        << "holds 16384 bytes, the file list declares 20000";
     const QByteArray right = listed({ { "c:\\d\\a.db", 16384 } });
     QTest::newRow("a file the list does not name")
         << QList<QByteArray> { ArchiveBuilder()
@@ -415,7 +414,7 @@ void TestBackupFormat::archivesThatDoNotAddUp_data()
                                    .endOfData()
                                    .endOfArchive()
                                    .data() }
-        << "not in the archive's file list" << qint64(0);
+        << "not in the archive's file list";
     QTest::newRow("header and list disagree")
         << QList<QByteArray> { ArchiveBuilder()
                                    .header("Back-up", qint32(right.size() + 16384 + 1), 1)
@@ -427,16 +426,15 @@ void TestBackupFormat::archivesThatDoNotAddUp_data()
                                    .endOfData()
                                    .endOfArchive()
                                    .data() }
-        << "the file list" << qint64(0);
+        << "the file list";
 }
 
 // An archive whose volumes, header and file list do not agree with its data is refused, by list and
-// restore alike; a file appears only when it came out whole and as declared.
+// restore alike, and none of its files appears: output never goes beyond what the archive declares.
 void TestBackupFormat::archivesThatDoNotAddUp()
 {
     QFETCH(QList<QByteArray>, volumes);
     QFETCH(QString, detail);
-    QFETCH(qint64, restored);
     const QString archive = m_base + "/x.bck";
     for (qsizetype n = 0; n < volumes.size(); ++n) {
         if (!volumes[n].isEmpty())
@@ -455,10 +453,7 @@ void TestBackupFormat::archivesThatDoNotAddUp()
         QVERIFY2(engine.ErrorDetail().contains(detail), qPrintable(engine.ErrorDetail()));
         QVERIFY(disks < 3);
     }
-    qint64 found = 0;
-    for (const QFileInfo& file : QDir(target).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-        found += file.isFile() ? file.size() : -1;
-    QCOMPARE(found, restored);
+    QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestBackupFormat)
