@@ -1,4 +1,5 @@
 #include "ArchiveBytes.h"
+#include "FullDisk.h"
 #include "TestFiles.h"
 #include "backup/BackupCli.h"
 #include "backup/ReplacingBackup.h"
@@ -18,7 +19,6 @@
 #include <QTextStream>
 
 #include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,31 +53,6 @@ QByteArray randomBytes(qsizetype size)
         b = char(generator.bounded(256));
     return bytes;
 }
-
-// A disk that is full after `bytes` per file, for this process, while it lives: writes beyond the
-// limit fail (EFBIG) as they would with no space left, without mounting a small file system.
-class FullDisk {
-public:
-    explicit FullDisk(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FullDisk()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    FullDisk(const FullDisk&) = delete;
-    FullDisk& operator=(const FullDisk&) = delete;
-
-private:
-    rlimit m_previous {};
-    void (*m_handler)(int) = nullptr;
-};
 
 // Every file below a folder with its bytes (links shown as "-> target").
 QMap<QString, QByteArray> tree(const QString& folder)

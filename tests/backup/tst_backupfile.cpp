@@ -345,6 +345,12 @@ void TestBackupFile::namesKeepTheirCaseAndLowerCaseNamesRestoreAsStored()
     engine.setRestoreFullPath(true);
     QVERIFY(engine.Restore(m_archive, elsewhere));
     QCOMPARE(readAll(elsewhere + m_source + "/Dados/Notas.TXT"), QByteArray("x"));
+    // Without a target the file goes back where it came from, not to a lower-case twin folder.
+    QVERIFY(QDir(m_source + "/Dados").removeRecursively());
+    engine.setRestoreFullPath(false);
+    QVERIFY(engine.Restore(m_archive, QString()));
+    QCOMPARE(readAll(m_source + "/Dados/Notas.TXT"), QByteArray("x"));
+    QVERIFY(!QFileInfo::exists(m_source + "/dados"));
 
     // An archive of a writer that stores lower case restores in lower case, as it always did.
     ArchiveBuilder lower;
