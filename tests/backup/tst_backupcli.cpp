@@ -150,7 +150,8 @@ int runChild(const QStringList& args)
 Run runInChild(const QStringList& args, const QString& killAt = "-1", bool asNobody = false)
 {
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), QStringList { childSwitch, killAt, asNobody ? "1" : "0" } + args);
+    child.start(
+        QCoreApplication::applicationFilePath(), QStringList { childSwitch, killAt, asNobody ? "1" : "0" } + args);
     Run result;
     if (!child.waitForFinished(120000))
         return result;
@@ -168,7 +169,6 @@ bool noControlCharacters(const QString& text)
     }
     return true;
 }
-
 }
 
 class TestBackupCli : public QObject {
@@ -355,7 +355,8 @@ void TestBackupCli::patternThatMatchesNothingWritesNoArchive()
     writeBytes(data + "/a.db", "a");
     const QString archive = m_dir.filePath("empty-pattern.bck");
     writeBytes(archive, "earlier archive");
-    for (const QStringList& patterns : { QStringList { data + "/*.xyz" }, QStringList { data + "/*.*", "/nao/montado/*.*" } }) {
+    for (const QStringList& patterns :
+        { QStringList { data + "/*.xyz" }, QStringList { data + "/*.*", "/nao/montado/*.*" } }) {
         const Run result = run(QStringList { "backup", archive } + patterns);
         QCOMPARE(result.status, 1);
         QVERIFY2(result.err.contains("no file matches " + patterns.last()), qPrintable(result.err));
@@ -367,11 +368,16 @@ void TestBackupCli::restoreChangesNothingUnlessWholeAndSound_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("message");
-    QTest::newRow("sound archive") << "" << "";
-    QTest::newRow("archive cut short") << "truncated" << "Invalid archive type: ";
-    QTest::newRow("disk full") << "full" << "Cannot read file: ";
-    QTest::newRow("database that is not one") << "garbage" << "the restored database does not pass its integrity check";
-    QTest::newRow("keep the newer data") << "newer" << "";
+    QTest::newRow("sound archive") << ""
+                                   << "";
+    QTest::newRow("archive cut short") << "truncated"
+                                       << "Invalid archive type: ";
+    QTest::newRow("disk full") << "full"
+                               << "Cannot read file: ";
+    QTest::newRow("database that is not one") << "garbage"
+                                              << "the restored database does not pass its integrity check";
+    QTest::newRow("keep the newer data") << "newer"
+                                         << "";
 }
 
 // Into a folder, the command restores as the backup screens do: a complete, checked result moves
@@ -501,7 +507,8 @@ void TestBackupCli::unreadableArchiveIsNamedWithItsCause()
     const QString folder = QDir::tempPath() + "/kelvora-cli-" + QString::number(QCoreApplication::applicationPid());
     QDir(folder).removeRecursively();
     writeBytes(folder + "/privado.bck", ArchiveBuilder().header("", 0, 0).endOfArchive().data());
-    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(
+        folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
     QVERIFY(QFile::setPermissions(folder + "/privado.bck", QFile::ReadOwner | QFile::WriteOwner));
     const Run result = runInChild({ "list", folder + "/privado.bck" }, "-1", true);
     QDir(folder).removeRecursively();

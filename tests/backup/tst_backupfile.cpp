@@ -633,8 +633,8 @@ void TestBackupFile::restoreNeverWritesThroughLinksOrSpecialFiles()
         QVERIFY2(engine.ErrorDetail().startsWith(m_target + u'/'), qPrintable(engine.ErrorDetail()));
     }
     QCOMPARE(readAll(outside + "/victim.txt"), QByteArray("victim"));
-    QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-        QStringList({ "victim.txt" }));
+    QCOMPARE(
+        QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList({ "victim.txt" }));
     if (inTarget == "hard")
         QCOMPARE(readAll(m_target + "/a.db"), QByteArray("from the archive"));
     if (inTarget == "fifo")
@@ -672,7 +672,8 @@ void TestBackupFile::volumesOfAnotherArchiveOrOutOfOrderFail()
     QVERIFY(backup("b", base + "/b.bck"));
     for (int n = 1; n <= 3; ++n) {
         const QString& from = volumes[n - 1];
-        const QString source = base + u'/' + from[0] + (from[1] == u'1' ? QStringLiteral(".bck") : QStringLiteral(".00") + from[1]);
+        const QString source
+            = base + u'/' + from[0] + (from[1] == u'1' ? QStringLiteral(".bck") : QStringLiteral(".00") + from[1]);
         QVERIFY2(QFileInfo::exists(source), qPrintable(source));
         QVERIFY(QFile::copy(source, n == 1 ? m_archive : TBackupFile::volumeName(m_archive, n)));
     }

@@ -363,18 +363,18 @@ void TestBackupFormat::archivesThatDoNotAddUp_data()
                ArchiveBuilder().tag().zblock(block).endOfData().nextDisk(3).data(),
                ArchiveBuilder().tag().zblock(block).endOfData().nextDisk(2).data() }
         << "names volume 2 as the next one after volume 3";
-    QTest::newRow("a volume skips one")
-        << QList<QByteArray> { start(2 * 16384, 1).endOfData().nextDisk(3).data(), QByteArray(),
-               ArchiveBuilder().tag().zblock(block).endOfData().endOfArchive().data() }
-        << "names volume 3 as the next one after volume 1";
+    QTest::newRow("a volume skips one") << QList<QByteArray> { start(2 * 16384, 1).endOfData().nextDisk(3).data(),
+        QByteArray(), ArchiveBuilder().tag().zblock(block).endOfData().endOfArchive().data() }
+                                        << "names volume 3 as the next one after volume 1";
     QTest::newRow("more data than the header's total")
-        << QList<QByteArray> { start(100, 1).endOfData().endOfArchive().data() } << "more data than the archive declares";
+        << QList<QByteArray> { start(100, 1).endOfData().endOfArchive().data() }
+        << "more data than the archive declares";
     QTest::newRow("less data than the header's total")
         << QList<QByteArray> { start(16385, 1).endOfData().endOfArchive().data() }
         << "holds 16384 bytes, its header declares 16385";
-    QTest::newRow("more files than the header counts")
-        << QList<QByteArray> { start(16384 + 4, 0).endOfData().entry("c:\\d\\b.db", 0).zblock("abcd").endOfData().endOfArchive().data() }
-        << "more files than the header declares (0)";
+    QTest::newRow("more files than the header counts") << QList<QByteArray> {
+        start(16384 + 4, 0).endOfData().entry("c:\\d\\b.db", 0).zblock("abcd").endOfData().endOfArchive().data()
+    } << "more files than the header declares (0)";
 
     const QByteArray list = listed({ { "c:\\d\\a.db", 10 } });
     QTest::newRow("a file larger than its list says")

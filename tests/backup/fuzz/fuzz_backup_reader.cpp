@@ -65,7 +65,8 @@ void prepareTarget(const QString& target, const QString& outer)
 qint64 bytesBelow(const QString& folder)
 {
     qint64 total = 0;
-    const auto entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    const auto entries
+        = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo& entry : entries) {
         if (entry.isSymLink())
             continue;
@@ -92,7 +93,6 @@ qint64 declaredTotal(const QByteArray& bytes)
         return 0;
     return qint64(quint32(total));
 }
-
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -45,7 +45,6 @@ QByteArray linkNames()
         archive += entry(name, content);
     return archive + int32Bytes(0);
 }
-
 }
 
 int main(int argc, char* argv[])
