@@ -228,7 +228,6 @@ namespace {
 
         const QString archive = parsed->positional.first();
         const QString target = parsed->positional.value(1);
-        const bool fullPath = parsed->flags.contains(QStringLiteral("--full-path"));
         TBackupFile engine;
         Console console(engine, err, showProgress);
         takeVolumesFromBeside(engine, archive, console);
@@ -243,10 +242,10 @@ namespace {
             return 1;
         }
         engine.setRestoreMode(modes.value(mode));
-        engine.setRestoreFullPath(fullPath);
-        if (!target.isEmpty() && !fullPath) {
-            // Into a folder by file name: staged beside it and moved in only when complete and, for
-            // a database, sound; the same restore as the backup screens'.
+        engine.setRestoreFullPath(parsed->flags.contains(QStringLiteral("--full-path")));
+        if (!target.isEmpty()) {
+            // Into a folder: staged beside it and moved in only when complete and, for a database,
+            // sound; the same restore as the backup screens'.
             if (!QDir().mkpath(target)) {
                 console.say(QStringLiteral("%1: the target folder cannot be created").arg(target));
                 return 1;
@@ -262,7 +261,7 @@ namespace {
                 console.say(QStringLiteral("restore stopped; nothing was changed"));
             return 1;
         }
-        // Below a folder with the stored paths, or to the stored paths themselves: each file is
+        // To the stored paths themselves there is no one folder to stage beside: each file is
         // written beside its final name and renamed over it only when complete.
         const bool ok = engine.Restore(archive, target);
         console.endProgressLine();

@@ -321,7 +321,8 @@ void TestBackupCli::entriesThatCannotBeWrittenAreErrors_data()
     QTest::newRow("a name too long") << "/loja/" + QByteArray(300, 'n') + ".db" << QString() << "File name too long";
 }
 
-// With --full-path an entry that cannot be written is an error naming it, never a silent skip.
+// With --full-path an entry that cannot be written is an error naming it, never a silent skip, and
+// the restore changes nothing.
 void TestBackupCli::entriesThatCannotBeWrittenAreErrors()
 {
     QFETCH(QByteArray, name);
@@ -343,10 +344,11 @@ void TestBackupCli::entriesThatCannotBeWrittenAreErrors()
     QDir(target).removeRecursively();
     if (!inTheWay.isEmpty())
         writeBytes(target + u'/' + inTheWay, "in the way");
+    const auto before = tree(target);
     const Run result = run({ "restore", archive, target, "--full-path" });
     QCOMPARE(result.status, 1);
-    QVERIFY2(result.err.startsWith("kelvora-backup: Cannot read file: " + target + u'/'), qPrintable(result.err));
-    QVERIFY2(result.err.contains(cause), qPrintable(result.err));
+    QVERIFY2(result.err.contains(target) && result.err.contains(cause), qPrintable(result.err));
+    QCOMPARE(tree(target), before);
 }
 
 void TestBackupCli::patternThatMatchesNothingWritesNoArchive()
@@ -367,17 +369,17 @@ void TestBackupCli::patternThatMatchesNothingWritesNoArchive()
 void TestBackupCli::restoreChangesNothingUnlessWholeAndSound_data()
 {
     QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("fullPath");
     QTest::addColumn<QString>("message");
-    QTest::newRow("sound archive") << ""
-                                   << "";
-    QTest::newRow("archive cut short") << "truncated"
-                                       << "Invalid archive type: ";
-    QTest::newRow("disk full") << "full"
-                               << "Cannot read file: ";
-    QTest::newRow("database that is not one") << "garbage"
-                                              << "the restored database does not pass its integrity check";
-    QTest::newRow("keep the newer data") << "newer"
-                                         << "";
+    for (const bool fullPath : { false, true }) {
+        const char* suffix = fullPath ? ", full path" : "";
+        QTest::addRow("sound archive%s", suffix) << "" << fullPath << "";
+        QTest::addRow("archive cut short%s", suffix) << "truncated" << fullPath << "Invalid archive type: ";
+        QTest::addRow("disk full%s", suffix) << "full" << fullPath << "Cannot read file: ";
+        QTest::addRow("database that is not one%s", suffix)
+            << "garbage" << fullPath << "the restored database does not pass its integrity check";
+        QTest::addRow("keep the newer data%s", suffix) << "newer" << fullPath << "";
+    }
 }
 
 // Into a folder, the command restores as the backup screens do: a complete, checked result moves
@@ -385,8 +387,9 @@ void TestBackupCli::restoreChangesNothingUnlessWholeAndSound_data()
 void TestBackupCli::restoreChangesNothingUnlessWholeAndSound()
 {
     QFETCH(QString, fault);
+    QFETCH(bool, fullPath);
     QFETCH(QString, message);
-    const QString base = m_dir.filePath("staged-" + fault);
+    const QString base = m_dir.filePath("staged-" + fault + (fullPath ? "-full" : ""));
     const QString source = base + "/source";
     QVERIFY(QDir().mkpath(source));
     if (fault == "garbage")
@@ -401,7 +404,8 @@ void TestBackupCli::restoreChangesNothingUnlessWholeAndSound()
         writeBytes(archive, bytes.left(bytes.size() * 6 / 10));
     }
 
-    const QString live = base + "/live";
+    const QString target = base + "/live";
+    const QString live = fullPath ? target + source : target; // where the files land
     QVERIFY(QDir().mkpath(live));
     QVERIFY(makeDatabase(live + "/kelvora.db", "ANTIGO"));
     writeBytes(live + "/fotos.bin", QByteArray(100000, 'L'));
@@ -420,11 +424,14 @@ void TestBackupCli::restoreChangesNothingUnlessWholeAndSound()
     Run result;
     {
         std::unique_ptr<FullDisk> full(fault == "full" ? new FullDisk(200000) : nullptr);
-        result = run({ "restore", archive, live, "--mode", fault == "newer" ? "newer" : "all" });
+        QStringList args { "restore", archive, target, "--mode", fault == "newer" ? "newer" : "all" };
+        if (fullPath)
+            args << "--full-path";
+        result = run(args);
     }
     QVERIFY2(result.err.contains(message), qPrintable(result.err));
-    QVERIFY(!QFileInfo::exists(StagedRestore::stagingFolder(live)));
-    QVERIFY(!QFileInfo::exists(StagedRestore::previousFolder(live)));
+    QVERIFY(!QFileInfo::exists(StagedRestore::stagingFolder(target)));
+    QVERIFY(!QFileInfo::exists(StagedRestore::previousFolder(target)));
     if (!message.isEmpty()) {
         QCOMPARE(result.status, 1);
         QCOMPARE(tree(base), before);
