@@ -199,7 +199,7 @@ public:
     bool open()
     {
         if (!m_zReady) {
-            m_engine.fail(errCompression);
+            m_engine.fail(errCompression, QStringLiteral("the compressor cannot be started"));
             return false;
         }
         m_volumeSize = 0;
@@ -208,7 +208,7 @@ public:
         if (m_archive == streamName) {
             m_device = m_engine.m_stream;
             if (!m_device || !m_device->isWritable()) {
-                m_engine.fail(errCannotWriteArchive);
+                m_engine.fail(errCannotWriteArchive, QStringLiteral("%1: no writable stream attached").arg(streamName));
                 return false;
             }
             return true;
@@ -339,7 +339,8 @@ private:
     {
         const int next = m_engine.m_volume + 1;
         if (next > lastVolume) {
-            m_engine.fail(errCannotWriteArchive);
+            m_engine.fail(errCannotWriteArchive,
+                QStringLiteral("%1: more than %2 volumes; choose a larger volume size").arg(m_archive).arg(lastVolume));
             return false;
         }
         const QByteArray marker = volumeMarker + QByteArray::number(next).rightJustified(3, '0');
@@ -358,7 +359,7 @@ private:
     bool writeBlock(int length)
     {
         if (deflateReset(&m_z) != Z_OK) {
-            m_engine.fail(errCompression);
+            m_engine.fail(errCompression, QStringLiteral("%1: compression failed").arg(m_engine.m_currentFile));
             return false;
         }
         m_z.next_in = reinterpret_cast<Bytef*>(m_in.data());
@@ -374,7 +375,7 @@ private:
             // Did not fit into one block's room: store the bytes as they are.
             ok = writeInt(-length) && writeBytes(m_in.data(), length);
         } else {
-            m_engine.fail(errCompression);
+            m_engine.fail(errCompression, QStringLiteral("%1: compression failed").arg(m_engine.m_currentFile));
             return false;
         }
         ++m_blocksInVolume;
@@ -525,7 +526,8 @@ public:
         }
         if (!m_file) {
             // A stream has no neighbours to continue in.
-            abort(errCannotReadArchive);
+            abort(
+                errCannotReadArchive, QStringLiteral("%1: a stream cannot continue in another volume").arg(streamName));
             return false;
         }
         close();
