@@ -5,7 +5,9 @@
 #include "data/Passwords.h"
 #include "platform/Folders.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace startup {
 
@@ -28,6 +30,16 @@ Result openMainDatabase(Database& db, const AskPassword& askAdminPassword)
         return r;
     }
     const QString dataFolder = settings::aliasPath(QLatin1String(settings::dataAlias));
+    // Only the default data folder is ever made here. A configured one that is missing is most
+    // likely a share that did not mount: a new empty database there would hide the real one.
+    if (settings::aliasConfigured(QLatin1String(settings::dataAlias)) && !QFileInfo(dataFolder).isDir()) {
+        r.error
+            = QStringLiteral("A pasta de dados \"%1\" configurada em %2 não existe ou não está acessível. Verifique "
+                             "se a unidade de rede está conectada. Nada foi criado.")
+                  .arg(QDir::toNativeSeparators(dataFolder), QDir::toNativeSeparators(folders::iniFile()));
+        return r;
+    }
+    folders::tightenInstallation(dataFolder);
     // A restore that was cut short leaves its staging files beside the data folder: settle them
     // before anything reads that folder.
     StagedRestore::recover(dataFolder);

@@ -2,7 +2,11 @@
 
 #include "backup/BackupFile.h"
 #include "backup/DosDate.h"
+#include "backup/ReplacingBackup.h"
+#include "backup/StagedRestore.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QTextStream>
@@ -61,7 +65,11 @@ namespace {
         Console(TBackupFile& engine, QTextStream& err, bool showProgress)
             : m_err(err)
         {
-            engine.OnError = [this](TBackupFile&, int, const QString& text) { say(text); };
+            // The engine's words, then what they were about: the file and the system's reason.
+            engine.OnError = [this](TBackupFile& sender, int, const QString& text) {
+                const QString detail = sender.ErrorDetail();
+                say(detail.isEmpty() ? text : text + QStringLiteral(": ") + detail);
+            };
             engine.OnProcessEvents = [](TBackupFile&) {};
             if (showProgress) {
                 engine.OnProgress = [this](TBackupFile&, const QString& name, int percent, bool&) {
@@ -108,7 +116,7 @@ namespace {
         QString problem;
         const auto parsed
             = parse(args, { QStringLiteral("--level"), QStringLiteral("--max-size"), QStringLiteral("--title") },
-                { QStringLiteral("--no-file-list") }, problem);
+                { QStringLiteral("--no-file-list"), QStringLiteral("--follow-links") }, problem);
         if (!parsed)
             return usageError(err, problem);
         if (parsed->positional.size() < 2)
@@ -135,6 +143,7 @@ namespace {
             engine.setMaxSize(qint32(maxSize));
         }
         engine.setSaveFileID(!parsed->flags.contains(QStringLiteral("--no-file-list")));
+        engine.setFollowLinks(parsed->flags.contains(QStringLiteral("--follow-links")));
 
         // "/s" given as its own word belongs to the pattern before it.
         QStringList patterns;
@@ -146,11 +155,29 @@ namespace {
         }
 
         Console console(engine, err, showProgress);
+        const QString archive = parsed->positional.first();
+        // A pattern that matches nothing is a typing error or a folder that is not there (a share
+        // that did not mount): an archive without those files must not pass for a backup.
+        for (const QString& pattern : std::as_const(patterns)) {
+            if (TBackupFile::listFiles(pattern, false, engine.FollowLinks()).isEmpty()) {
+                console.say(QStringLiteral("no file matches %1; no archive was written").arg(pattern));
+                return 1;
+            }
+        }
         engine.OnNeedDisk = [](TBackupFile&, int, bool&) {}; // volumes go beside the archive
-        const bool ok = engine.Backup(patterns, parsed->positional.first());
+        QString moveProblem;
+        const bool ok = replacingbackup::run(engine, patterns, archive, &moveProblem);
         console.endProgressLine();
-        if (!ok && engine.ErrorCode() == TBackupFile::errNone)
+        for (const QString& skipped : engine.SkippedFiles())
+            console.say(QStringLiteral("skipped %1").arg(TBackupFile::printableName(skipped)));
+        if (!ok && !moveProblem.isEmpty())
+            console.say(QStringLiteral("the archive could not be put in place: %1").arg(moveProblem));
+        else if (!ok && engine.ErrorCode() == TBackupFile::errNone)
             console.say(QStringLiteral("backup stopped"));
+        else if (ok && engine.FilesDone() == 0) {
+            console.say(QStringLiteral("nothing was stored in %1").arg(archive));
+            return 1;
+        }
         return ok ? 0 : 1;
     }
 
@@ -164,6 +191,20 @@ namespace {
                 continueRun = false;
             }
         };
+    }
+
+    bool archiveReadable(const QString& archive, Console& console)
+    {
+        QFile file(archive);
+        if (!QFileInfo(archive).isFile()) {
+            console.say(QStringLiteral("archive not found: %1").arg(archive));
+            return false;
+        }
+        if (!file.open(QIODevice::ReadOnly)) {
+            console.say(QStringLiteral("cannot open archive %1: %2").arg(archive, file.errorString()));
+            return false;
+        }
+        return true;
     }
 
     int restore(const QStringList& args, QTextStream& err, bool showProgress)
@@ -186,17 +227,46 @@ namespace {
             return usageError(err, QStringLiteral("unknown mode %1").arg(mode));
 
         const QString archive = parsed->positional.first();
+        const QString target = parsed->positional.value(1);
         TBackupFile engine;
-        engine.setRestoreMode(modes.value(mode));
-        engine.setRestoreFullPath(parsed->flags.contains(QStringLiteral("--full-path")));
         Console console(engine, err, showProgress);
         takeVolumesFromBeside(engine, archive, console);
-        if (!QFileInfo(archive).isFile()) {
-            console.say(QStringLiteral("archive not found: %1").arg(archive));
+        if (!archiveReadable(archive, console))
+            return 1;
+
+        // The whole archive is read and checked first: a damaged or cut archive changes nothing.
+        if (!engine.List(archive, nullptr, nullptr)) {
+            console.endProgressLine();
+            if (engine.ErrorCode() == TBackupFile::errNone)
+                console.say(QStringLiteral("%1: reading stopped; nothing was restored").arg(archive));
             return 1;
         }
-        const bool ok = engine.Restore(archive, parsed->positional.value(1));
+        engine.setRestoreMode(modes.value(mode));
+        engine.setRestoreFullPath(parsed->flags.contains(QStringLiteral("--full-path")));
+        if (!target.isEmpty()) {
+            // Into a folder: staged beside it and moved in only when complete and, for a database,
+            // sound; the same restore as the backup screens'.
+            if (!QDir().mkpath(target)) {
+                console.say(QStringLiteral("%1: the target folder cannot be created").arg(target));
+                return 1;
+            }
+            StagedRestore staged(target);
+            const StagedRestore::Outcome outcome = staged.restore(engine, archive);
+            console.endProgressLine();
+            if (outcome == StagedRestore::Outcome::Restored)
+                return 0;
+            if (!staged.problem().isEmpty())
+                console.say(staged.problem() + QStringLiteral("; nothing was changed"));
+            else if (engine.ErrorCode() == TBackupFile::errNone)
+                console.say(QStringLiteral("restore stopped; nothing was changed"));
+            return 1;
+        }
+        // To the stored paths themselves there is no one folder to stage beside: each file is
+        // written beside its final name and renamed over it only when complete.
+        const bool ok = engine.Restore(archive, target);
         console.endProgressLine();
+        if (!ok && engine.ErrorCode() == TBackupFile::errNone)
+            console.say(QStringLiteral("restore stopped"));
         return ok ? 0 : 1;
     }
 
@@ -212,21 +282,21 @@ namespace {
         TBackupFile engine;
         Console console(engine, err, false);
         takeVolumesFromBeside(engine, archive, console);
-        if (!QFileInfo(archive).isFile()) {
-            console.say(QStringLiteral("archive not found: %1").arg(archive));
+        if (!archiveReadable(archive, console))
             return 1;
-        }
         TBackupHeader header;
         QList<TBackupEntry> entries;
         const bool ok = engine.List(archive, &header, &entries);
-        out << "title: " << header.title << "\n"
+        // Names come from the archive: printed escaped, so none can move the cursor or forge a line.
+        out << "title: " << TBackupFile::printableName(header.title) << "\n"
             << "files: " << header.fileCount << "\n"
             << "bytes: " << header.totalBytes << "\n";
         for (const TBackupEntry& entry : std::as_const(entries)) {
             const QDateTime when = dosdate::unpack(entry.date);
             out << (when.isValid() ? when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                                    : QStringLiteral("(no valid date)    "))
-                << "  " << QString::number(entry.size).rightJustified(12) << "  " << entry.name << "\n";
+                << "  " << QString::number(entry.size).rightJustified(12) << "  "
+                << TBackupFile::printableName(entry.name) << "\n";
         }
         out.flush();
         return ok ? 0 : 1;
@@ -238,7 +308,7 @@ QString usage()
 {
     return QStringLiteral(
         "usage: kelvora-backup backup ARCHIVE PATTERN... [--level fastest|none|default|max] [--max-size BYTES]\n"
-        "                             [--title TEXT] [--no-file-list]\n"
+        "                             [--title TEXT] [--no-file-list] [--follow-links]\n"
         "       kelvora-backup restore ARCHIVE [TARGET] [--mode all|no-overwrite|newer|existing|existing-newer]\n"
         "                              [--full-path]\n"
         "       kelvora-backup list ARCHIVE\n"

@@ -3,21 +3,29 @@
 #include "backup/ArchiveFlag.h"
 #include "backup/ArchiveText.h"
 #include "backup/DosDate.h"
+#include "backup/SafeFiles.h"
 #include "platform/Prompt.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryFile>
 #include <QThread>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
 #include <zlib.h>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -87,8 +95,17 @@ bool wildcardMatch(QStringView name, QStringView mask)
     return mask.mid(m) == u".*";
 }
 
-// The name a file is stored under: its full path in lower case, with the platform's separators.
-QString storedNameFor(const QString& path) { return QDir::toNativeSeparators(path).trimmed().toLower(); }
+// The name a file is stored under: its full path with the platform's separators. Where names are
+// blind to case it is stored in lower case, as other writers do; elsewhere "Dados" and "dados" are two
+// folders, so the real case is kept.
+QString storedNameFor(const QString& path)
+{
+#if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
+    return QDir::toNativeSeparators(path).trimmed().toLower();
+#else
+    return QDir::toNativeSeparators(path).trimmed();
+#endif
+}
 
 bool isVolumeOf(const QFileInfo& file, const QFileInfo& archive)
 {
@@ -97,8 +114,15 @@ bool isVolumeOf(const QFileInfo& file, const QFileInfo& archive)
         && threeDigits.match(file.suffix()).hasMatch();
 }
 
-void collectFiles(
-    const QString& filePattern, const QFileInfo& archive, bool incrementalOnly, QStringList& files, QSet<QString>& seen)
+struct Collection {
+    bool incrementalOnly = false;
+    bool followLinks = false;
+    QStringList files;
+    QSet<QString> seen;
+    QStringList skipped;
+};
+
+void collectFiles(const QString& filePattern, const QFileInfo& archive, Collection& found)
 {
     // The subfolder switch is a separate word at the end ("/data/*.* /s"), so that a path such as
     // "/srv/..." is not taken for it.
@@ -119,8 +143,7 @@ void collectFiles(
         const auto subdirs
             = folder.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
         for (const QFileInfo& sub : subdirs)
-            collectFiles(
-                sub.absoluteFilePath() + u'/' + mask + QStringLiteral(" /s"), archive, incrementalOnly, files, seen);
+            collectFiles(sub.absoluteFilePath() + u'/' + mask + QStringLiteral(" /s"), archive, found);
     }
 
     const auto entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
@@ -128,14 +151,22 @@ void collectFiles(
         if (!wildcardMatch(entry.fileName(), mask))
             continue;
         const QString path = QDir::cleanPath(entry.absoluteFilePath());
-        if (seen.contains(path))
+        if (found.seen.contains(path))
             continue;
         if (archive.exists() && (entry == archive || isVolumeOf(entry, archive)))
             continue;
-        if (incrementalOnly && !archiveflag::isSet(path))
+        found.seen.insert(path);
+        if (entry.isSymLink() && !found.followLinks) {
+            found.skipped.append(QStringLiteral("%1: symbolic link not followed").arg(path));
             continue;
-        seen.insert(path);
-        files.append(path);
+        }
+        if (!entry.isFile()) {
+            found.skipped.append(QStringLiteral("%1: not a regular file").arg(path));
+            continue;
+        }
+        if (found.incrementalOnly && !archiveflag::isSet(path))
+            continue;
+        found.files.append(path);
     }
 }
 
@@ -168,7 +199,7 @@ public:
     bool open()
     {
         if (!m_zReady) {
-            m_engine.fail(errCompression);
+            m_engine.fail(errCompression, QStringLiteral("the compressor cannot be started"));
             return false;
         }
         m_volumeSize = 0;
@@ -177,7 +208,7 @@ public:
         if (m_archive == streamName) {
             m_device = m_engine.m_stream;
             if (!m_device || !m_device->isWritable()) {
-                m_engine.fail(errCannotWriteArchive);
+                m_engine.fail(errCannotWriteArchive, QStringLiteral("%1: no writable stream attached").arg(streamName));
                 return false;
             }
             return true;
@@ -192,7 +223,8 @@ public:
     bool writeBytes(const char* data, qint64 size)
     {
         if (m_device->write(data, size) != size) {
-            m_engine.fail(errCannotWriteArchive);
+            m_engine.fail(errCannotWriteArchive,
+                QStringLiteral("%1: %2").arg(m_file ? m_file->fileName() : streamName, m_device->errorString()));
             return false;
         }
         m_volumeSize += size;
@@ -203,18 +235,31 @@ public:
 
     // One entry: name, date, tag and the file's blocks, across volumes when the size limit says so.
     // False when the run has to stop (error, cancel, refused disk).
-    bool storeFile(QIODevice& source, const QByteArray& storedName, quint32 date, const QString& progressName)
+    // Exactly `size` bytes are stored, the size the header and the file list declare: a file that
+    // grew meanwhile is stored as it was listed, one that shrank fails the backup.
+    bool storeFile(
+        QIODevice& source, const QByteArray& storedName, quint32 date, const QString& progressName, qint64 size)
     {
         if (!writeName(storedName) || !writeInt(qint32(date)) || !writeBytes(dataTag))
             return false;
+        qint64 left = size;
         for (;;) {
-            const qint64 got = readBlock(source);
+            qint64 got = readBlock(source);
             if (got < 0) {
-                m_engine.fail(errCannotReadFile);
+                m_engine.fail(errCannotReadFile, QStringLiteral("%1: %2").arg(progressName, source.errorString()));
                 return false;
             }
+            if (got < blockSize && got < left) {
+                m_engine.fail(errCannotReadFile,
+                    QStringLiteral("%1: shrank while it was being stored (%2 bytes listed)")
+                        .arg(progressName)
+                        .arg(size));
+                return false;
+            }
+            got = qMin(got, left);
             if (got == 0)
                 break;
+            left -= got;
             if (volumeFull() && !nextVolume())
                 return false;
             if (!writeBlock(int(got)))
@@ -224,7 +269,7 @@ public:
             m_engine.progress(progressName, m_engine.percentDone());
             if (!m_engine.m_continue)
                 return false;
-            if (got < blockSize)
+            if (got < blockSize || left == 0)
                 break;
         }
         return writeInt(0);
@@ -234,12 +279,18 @@ public:
     {
         if (!m_file)
             return true; // a stream stays open for its owner
-        const bool ok = m_file->flush() && m_file->error() == QFileDevice::NoError;
+        // Synced before it counts as written: the archive may be all that is left after a power cut.
+        bool ok = m_file->flush() && m_file->error() == QFileDevice::NoError;
+#ifdef Q_OS_UNIX
+        ok = ok && ::fsync(m_file->handle()) == 0;
+#endif
+        const QString name = m_file->fileName();
+        const QString why = m_file->errorString();
         m_file->close();
         m_file.reset();
         m_device = nullptr;
         if (!ok)
-            m_engine.fail(errCannotWriteArchive);
+            m_engine.fail(errCannotWriteArchive, QStringLiteral("%1: %2").arg(name, why));
         return ok;
     }
 
@@ -247,11 +298,16 @@ private:
     bool openVolume(const QString& name)
     {
         m_file = std::make_unique<QFile>(name);
-        if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // Archives hold the users' password hashes: private to their owner whatever the umask.
+        // (An archive that was there keeps its place but loses the others' rights; a file system
+        // without modes, such as a memory stick's, keeps its own.)
+        if (!m_file->open(
+                QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            m_engine.fail(errCannotWriteArchive, QStringLiteral("%1: %2").arg(name, m_file->errorString()));
             m_file.reset();
-            m_engine.fail(errCannotWriteArchive);
             return false;
         }
+        m_file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         m_device = m_file.get();
         return true;
     }
@@ -283,7 +339,8 @@ private:
     {
         const int next = m_engine.m_volume + 1;
         if (next > lastVolume) {
-            m_engine.fail(errCannotWriteArchive);
+            m_engine.fail(errCannotWriteArchive,
+                QStringLiteral("%1: more than %2 volumes; choose a larger volume size").arg(m_archive).arg(lastVolume));
             return false;
         }
         const QByteArray marker = volumeMarker + QByteArray::number(next).rightJustified(3, '0');
@@ -302,7 +359,7 @@ private:
     bool writeBlock(int length)
     {
         if (deflateReset(&m_z) != Z_OK) {
-            m_engine.fail(errCompression);
+            m_engine.fail(errCompression, QStringLiteral("%1: compression failed").arg(m_engine.m_currentFile));
             return false;
         }
         m_z.next_in = reinterpret_cast<Bytef*>(m_in.data());
@@ -318,7 +375,7 @@ private:
             // Did not fit into one block's room: store the bytes as they are.
             ok = writeInt(-length) && writeBytes(m_in.data(), length);
         } else {
-            m_engine.fail(errCompression);
+            m_engine.fail(errCompression, QStringLiteral("%1: compression failed").arg(m_engine.m_currentFile));
             return false;
         }
         ++m_blocksInVolume;
@@ -361,15 +418,24 @@ public:
     bool aborted() const { return m_aborted; }
 
     // Errors that leave nothing sensible to read on: the run stops right away.
-    void abort(int code)
+    void abort(int code, const QString& detail = QString())
     {
-        m_engine.fail(code);
+        m_engine.fail(code, detail);
         m_aborted = true;
     }
 
     // Damage in the data of a file: while that file is being written it counts against the file,
     // otherwise against the archive.
-    void damaged(bool writing) { writing ? m_engine.fail(errCannotReadFile) : abort(errInvalidArchive); }
+    void damaged(bool writing, const QString& name)
+    {
+        const QString detail = QStringLiteral("%1: damaged or cut short at byte %2 of %3")
+                                   .arg(name.isEmpty() ? QStringLiteral("archive") : name)
+                                   .arg(m_device ? m_device->pos() : 0)
+                                   .arg(currentVolumeName());
+        writing ? m_engine.fail(errCannotReadFile, detail) : abort(errInvalidArchive, detail);
+    }
+
+    QString currentVolumeName() const { return m_file ? m_file->fileName() : m_archive; }
 
     bool openFirst()
     {
@@ -445,12 +511,23 @@ public:
         bool isNumber = false;
         const int volume = digits.toInt(&isNumber);
         if (digits.size() != 3 || !isNumber || volume < 2) {
-            abort(errInvalidArchive);
+            abort(errInvalidArchive, QStringLiteral("%1: bad volume marker").arg(currentVolumeName()));
+            return false;
+        }
+        // Volumes follow one another: a volume that names itself or an earlier one as the next
+        // would be read again and again.
+        if (volume != m_engine.m_volume + 1) {
+            abort(errInvalidArchive,
+                QStringLiteral("%1: names volume %2 as the next one after volume %3")
+                    .arg(currentVolumeName())
+                    .arg(volume)
+                    .arg(m_engine.m_volume));
             return false;
         }
         if (!m_file) {
             // A stream has no neighbours to continue in.
-            abort(errCannotReadArchive);
+            abort(
+                errCannotReadArchive, QStringLiteral("%1: a stream cannot continue in another volume").arg(streamName));
             return false;
         }
         close();
@@ -463,34 +540,36 @@ public:
             return false;
         m_file = std::make_unique<QFile>(name);
         if (!m_file->open(QIODevice::ReadOnly)) {
-            abort(errCannotReadArchive);
+            abort(errCannotReadArchive, QStringLiteral("%1: %2").arg(name, m_file->errorString()));
             return false;
         }
         m_device = m_file.get();
         m_engine.m_volume = volume;
         if (!readTag()) {
-            abort(errInvalidArchive);
+            abort(errInvalidArchive, QStringLiteral("%1: does not continue the archive").arg(name));
             return false;
         }
         return true;
     }
 
-    // The blocks of one file, continuing into later volumes. `target` receives the data when the
-    // file is restored; `decode` inflates without a target (listing); otherwise blocks are skipped.
-    // Returns false when the run has to stop. `size` gets the decoded byte count.
-    bool decodeFile(QFile* target, bool decode, const QString& progressName, qint64& size)
+    // The blocks of one file, continuing into later volumes. `sink` receives the decoded data (a
+    // restored file, or the file list); `decode` inflates without a sink (listing); otherwise the
+    // blocks are skipped. `writing` says damage counts against the file being written. A file that
+    // decodes to more than `limit` bytes stops the run. Returns false when the run has to stop.
+    // `size` gets the decoded byte count.
+    bool decodeFile(
+        QIODevice* sink, bool decode, bool writing, bool report, const QString& name, qint64 limit, qint64& size)
     {
-        const bool writing = target != nullptr;
-        decode = decode || writing;
+        decode = decode || sink;
         if (!readTag()) {
-            damaged(writing);
+            damaged(writing, name);
             return false;
         }
         size = 0;
         for (;;) {
             qint32 length = 0;
             if (!readInt(length)) {
-                damaged(writing);
+                damaged(writing, name);
                 return false;
             }
             if (length == 0) {
@@ -500,7 +579,7 @@ public:
                 QByteArray marker;
                 readInt(markerLength);
                 if (!readText(markerLength, marker)) {
-                    abort(errInvalidArchive);
+                    abort(errInvalidArchive, QStringLiteral("%1: bad volume marker").arg(currentVolumeName()));
                     return false;
                 }
                 if (!switchVolume(marker))
@@ -508,39 +587,46 @@ public:
                 continue;
             }
             if (length < -blockSize || length > blockSize) {
-                damaged(writing);
+                damaged(writing, name);
                 return false;
             }
             const int stored = length > 0 ? length : -length;
             int produced = length < 0 ? stored : 0;
             if (!decode) {
                 if (m_device->skip(stored) != stored) {
-                    abort(errInvalidArchive);
+                    abort(errInvalidArchive, QStringLiteral("%1: cut short").arg(currentVolumeName()));
                     return false;
                 }
             } else {
                 if (!readExact(m_in.data(), stored)) {
-                    damaged(writing);
+                    damaged(writing, name);
                     return false;
                 }
                 const char* data = m_in.data();
                 if (length > 0) {
                     if (!inflateBlock(stored, produced)) {
-                        m_engine.fail(errCompression);
+                        m_engine.fail(errCompression, QStringLiteral("%1: a block does not inflate").arg(name));
                         return false;
                     }
                     data = m_out.data();
                 }
-                if (writing && target->write(data, produced) != produced) {
-                    m_engine.fail(errCannotReadFile);
+                if (size + produced > limit) {
+                    abort(errInvalidArchive,
+                        QStringLiteral("%1: holds more data than the archive declares (%2 bytes)")
+                            .arg(name)
+                            .arg(limit));
+                    return false;
+                }
+                if (sink && sink->write(data, produced) != produced) {
+                    m_engine.fail(errCannotReadFile, QStringLiteral("%1: %2").arg(name, sink->errorString()));
                     return false;
                 }
             }
             size += produced;
             m_engine.processEvents();
-            if (decode) {
+            if (report) {
                 m_engine.m_processedBytes += produced;
-                m_engine.progress(progressName, m_engine.percentDone());
+                m_engine.progress(name, m_engine.percentDone());
             }
             if (!m_engine.m_continue)
                 return false;
@@ -665,18 +751,59 @@ QString TBackupFile::restoreTarget(const QString& storedName, const QString& tar
     return folder + relative.join(u'/');
 }
 
-QStringList TBackupFile::listFiles(const QString& filePattern, bool incrementalOnly)
+bool TBackupFile::isSafeName(const QString& storedName)
 {
-    QStringList files;
-    QSet<QString> seen;
-    collectFiles(filePattern, QFileInfo(), incrementalOnly, files, seen);
-    return files;
+    return !restoreTarget(storedName, QStringLiteral("/"), false).isEmpty();
 }
 
-void TBackupFile::fail(int code)
+QString TBackupFile::printableName(const QString& name)
 {
-    if (m_errorCode == errNone)
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))
+            out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool TBackupFile::restoreWanted(TRestoreMode mode, const QString& target, quint32 archivedDate)
+{
+    const safefiles::Entry existing = safefiles::inspect(target);
+    const bool older = existing.exists && dosdate::pack(existing.modified) < archivedDate;
+    switch (mode) {
+    case rmAll:
+        return true;
+    case rmNoOverwrite:
+        return !existing.exists;
+    case rmNewer:
+        return !existing.exists || older;
+    case rmExisting:
+        return existing.exists;
+    case rmExistingNewer:
+        return older;
+    }
+    return false;
+}
+
+QStringList TBackupFile::listFiles(const QString& filePattern, bool incrementalOnly, bool followLinks)
+{
+    Collection found;
+    found.incrementalOnly = incrementalOnly;
+    found.followLinks = followLinks;
+    collectFiles(filePattern, QFileInfo(), found);
+    return found.files;
+}
+
+void TBackupFile::fail(int code, const QString& detail)
+{
+    if (m_errorCode == errNone) {
         m_errorCode = code;
+        m_errorDetail = detail;
+    }
     m_continue = false;
 }
 
@@ -737,6 +864,8 @@ void TBackupFile::beginRun()
 {
     m_busy = true;
     m_errorCode = errNone;
+    m_errorDetail.clear();
+    m_skipped.clear();
     m_continue = true;
     m_totalBytes = 0;
     m_processedBytes = 0;
@@ -752,24 +881,31 @@ bool TBackupFile::Backup(const QStringList& filePatterns, const QString& archive
     beginRun();
 
     const QFileInfo archiveInfo(archive == streamName ? QString() : archive);
-    QStringList files;
-    QSet<QString> seen;
+    Collection found;
+    found.incrementalOnly = m_backupMode == bmIncremental;
+    found.followLinks = m_followLinks;
     for (const QString& pattern : filePatterns)
-        collectFiles(pattern, archiveInfo, m_backupMode == bmIncremental, files, seen);
+        collectFiles(pattern, archiveInfo, found);
+    const QStringList& files = found.files;
+    m_skipped = found.skipped;
     m_fileCount = int(files.size());
     progress(QString(), 0);
 
+    // Each file is stored with the size it is listed with, so that header, list and data agree.
+    QHash<QString, qint64> listedSize;
     QByteArray fileList;
-    for (const QString& path : std::as_const(files)) {
+    for (const QString& path : files) {
         const QFileInfo info(path);
         if (!info.exists())
             continue;
+        listedSize.insert(path, info.size());
         m_totalBytes += info.size();
         if (m_saveFileID)
             fileList += archivetext::encode(storedNameFor(path)) + '\t'
                 + QByteArray::number(dosdate::pack(info.lastModified())) + '=' + QByteArray::number(info.size())
                 + "\r\n";
     }
+    const qint64 listedTotal = m_totalBytes;
 
     // An unusable temporary folder comes back empty; never fall back to the root folder.
     const QString tempFolder = QDir::tempPath();
@@ -777,7 +913,7 @@ bool TBackupFile::Backup(const QStringList& filePatterns, const QString& archive
     if (m_saveFileID) {
         if (tempFolder.isEmpty() || !listFile.open() || listFile.write(fileList) != fileList.size()
             || !listFile.flush()) {
-            fail(errTempFile);
+            fail(errTempFile, QStringLiteral("%1: %2").arg(tempFolder, listFile.errorString()));
         } else {
             listFile.seek(0);
             m_totalBytes += fileList.size();
@@ -785,6 +921,7 @@ bool TBackupFile::Backup(const QStringList& filePatterns, const QString& archive
     }
 
     bool completed = false;
+    qint64 storedBytes = 0;
     // A failure so far leaves any earlier archive of that name as it was.
     if (m_errorCode == errNone) {
         Writer writer(*this, archive);
@@ -795,24 +932,27 @@ bool TBackupFile::Backup(const QStringList& filePatterns, const QString& archive
                 && writer.writeInt(qint32(m_fileCount))) {
                 if (m_saveFileID && m_continue) {
                     m_currentFile = QString::fromLatin1(fileListName);
-                    writer.storeFile(
-                        listFile, fileListName, dosdate::pack(QFileInfo(listFile).lastModified()), m_currentFile);
+                    writer.storeFile(listFile, fileListName, dosdate::pack(QFileInfo(listFile).lastModified()),
+                        m_currentFile, fileList.size());
                 }
-                for (const QString& path : std::as_const(files)) {
+                for (const QString& path : files) {
                     if (!m_continue)
                         break;
-                    QFile source(path);
-                    if (!source.exists())
+                    if (!listedSize.contains(path) || !QFileInfo::exists(path))
                         continue; // gone since it was listed
-                    if (!source.open(QIODevice::ReadOnly)) {
-                        fail(errCannotReadFile);
+                    QFile source;
+                    QString why;
+                    if (!safefiles::openSource(source, path, m_followLinks, &why)) {
+                        fail(errCannotReadFile, why);
                         break;
                     }
                     m_currentFile = path;
                     const quint32 date = dosdate::pack(QFileInfo(path).lastModified());
-                    if (!writer.storeFile(source, archivetext::encode(storedNameFor(path)), date, path))
+                    const qint64 size = listedSize.value(path);
+                    if (!writer.storeFile(source, archivetext::encode(storedNameFor(path)), date, path, size))
                         break;
                     source.close();
+                    storedBytes += size;
                     ++m_filesDone;
                     if (m_setArchiveFlag)
                         archiveflag::clear(path);
@@ -824,10 +964,28 @@ bool TBackupFile::Backup(const QStringList& filePatterns, const QString& archive
         if (!writer.close())
             completed = false;
     }
+    // A file that vanished after it was counted leaves the header's total too high; without a file
+    // list to explain the difference, the total is corrected so the archive still reads as whole.
+    if (completed && !m_saveFileID && storedBytes != listedTotal && listedTotal < std::numeric_limits<qint32>::max())
+        completed = correctTotal(archive, qint32(storedBytes));
     if (listFile.isOpen())
         listFile.remove();
     finishRun(true);
     return completed && m_errorCode == errNone;
+}
+
+bool TBackupFile::correctTotal(const QString& archive, qint32 total)
+{
+    // An attached stream belongs to its owner; only an archive file is opened again.
+    if (archive == streamName)
+        return true;
+    QFile file(archive);
+    const qint64 at = 4 + archivetext::encode(m_backupTitle).size();
+    const bool ok
+        = file.open(QIODevice::ReadWrite) && file.seek(at) && file.write(int32Bytes(total)) == 4 && file.flush();
+    if (!ok)
+        fail(errCannotWriteArchive, QStringLiteral("%1: %2").arg(archive, file.errorString()));
+    return ok;
 }
 
 bool TBackupFile::Restore(const QString& archive, const QString& targetFolder)
@@ -838,6 +996,42 @@ bool TBackupFile::Restore(const QString& archive, const QString& targetFolder)
 bool TBackupFile::List(const QString& archive, TBackupHeader* header, QList<TBackupEntry>* entries)
 {
     return read(archive, QString(), ReadPurpose::List, header, entries);
+}
+
+namespace {
+
+// The file list's lines, "name TAB date=size CR LF": how many bytes each stored file must decode to.
+// Names may repeat in archives of case-blind writers; each occurrence takes the next size.
+struct DeclaredSizes {
+    QHash<QByteArray, QList<qint64>> sizes;
+    qint64 sum = 0;
+
+    bool parse(const QByteArray& text)
+    {
+        const QList<QByteArray> lines = text.split('\n');
+        for (QByteArray line : lines) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (line.isEmpty())
+                continue;
+            const qsizetype tab = line.lastIndexOf('\t');
+            const qsizetype equals = line.lastIndexOf('=');
+            if (tab <= 0 || equals < tab)
+                return false;
+            bool ok = false;
+            const qint64 size = line.mid(equals + 1).toLongLong(&ok);
+            if (!ok || size < 0 || size > std::numeric_limits<qint32>::max())
+                return false;
+            sizes[line.left(tab)].append(size);
+            sum += size;
+        }
+        return true;
+    }
+};
+
+// The longest file list we read into memory: some hundred thousand files.
+constexpr qint64 longestFileList = 64 * 1024 * 1024;
+
 }
 
 bool TBackupFile::read(const QString& archive, const QString& targetFolder, ReadPurpose purpose,
@@ -853,7 +1047,7 @@ bool TBackupFile::read(const QString& archive, const QString& targetFolder, Read
     bool completed = false;
     TBackupHeader header;
     if (!reader.readHeader(header)) {
-        reader.abort(errCannotReadArchive);
+        reader.abort(errCannotReadArchive, QStringLiteral("%1: no archive header").arg(archive));
     } else {
         if (headerOut)
             *headerOut = header;
@@ -861,113 +1055,196 @@ bool TBackupFile::read(const QString& archive, const QString& targetFolder, Read
         m_fileCount = header.fileCount;
     }
 
+    // What the archive declares bounds what it may produce. Writers that met more than 2 GB wrote the
+    // largest total the field holds (or one that wrapped round); such a total only bounds.
+    const qint64 declaredTotal = qint64(quint32(header.totalBytes));
+    const bool totalIsExact = header.totalBytes >= 0 && header.totalBytes < std::numeric_limits<qint32>::max();
+    qint64 decodedTotal = 0;
+    bool everythingDecoded = true;
+    bool haveList = false;
+    DeclaredSizes declared;
+    int entriesSeen = 0;
+    int filesSeen = 0;
+
+    // A restored file appears once the next entry has begun, or once the end of the archive has been
+    // checked against the header: so the last file of an archive that does not add up never does.
+    std::unique_ptr<safefiles::RestoredFile> pending;
+    QDateTime pendingDate;
+    auto commitPending = [&] {
+        if (!pending)
+            return true;
+        const bool ok = pending->commit(pendingDate);
+        if (ok)
+            ++m_filesDone;
+        else
+            fail(errCannotReadFile, pending->error());
+        pending.reset();
+        return ok;
+    };
+
     while (m_continue) {
         qint32 nameLength = 0;
         QByteArray rawName;
         if (!reader.readInt(nameLength)) {
-            reader.abort(errInvalidArchive);
+            reader.damaged(false, QString());
             break;
         }
         if (nameLength == 0) {
             completed = true;
             break;
         }
+        if (!commitPending())
+            break;
         if (nameLength < 0 || !reader.readText(nameLength, rawName)) {
-            reader.abort(errInvalidArchive);
+            reader.damaged(false, QString());
             break;
         }
         if (rawName.startsWith(volumeMarker)) {
             // A volume that ends before any file: the next one starts with a tag and no blocks.
             qint64 ignored = 0;
-            if (!reader.switchVolume(rawName) || !reader.decodeFile(nullptr, false, QString(), ignored))
+            if (!reader.switchVolume(rawName)
+                || !reader.decodeFile(nullptr, false, false, false, QString(), 0, ignored))
                 break;
             continue;
         }
         qint32 date = 0;
         if (!reader.readInt(date)) {
-            reader.abort(errInvalidArchive);
+            reader.damaged(false, QString());
             break;
         }
         const QString storedName = archivetext::decode(rawName);
         const int startVolume = m_volume;
+        const bool isFileList = rawName == fileListName;
+        const QString shownName = printableName(storedName);
+
+        if (isFileList && entriesSeen > 0) {
+            reader.abort(errInvalidArchive, QStringLiteral("FILE:LIST is not the first entry"));
+            break;
+        }
+        ++entriesSeen;
+        qint64 limit = std::max<qint64>(0, declaredTotal - decodedTotal);
+        if (!isFileList) {
+            if (header.fileCount >= 0 && ++filesSeen > header.fileCount) {
+                reader.abort(errInvalidArchive,
+                    QStringLiteral("%1: more files than the header declares (%2)")
+                        .arg(shownName)
+                        .arg(header.fileCount));
+                break;
+            }
+            if (!isSafeName(storedName)) {
+                reader.abort(errInvalidArchive, QStringLiteral("%1: unsafe name in the archive").arg(shownName));
+                break;
+            }
+            if (haveList) {
+                QList<qint64>& sizes = declared.sizes[rawName];
+                if (sizes.isEmpty()) {
+                    reader.abort(
+                        errInvalidArchive, QStringLiteral("%1: not in the archive's file list").arg(shownName));
+                    break;
+                }
+                limit = std::min(limit, sizes.takeFirst());
+            }
+        }
+
+        if (isFileList) {
+            QBuffer text;
+            text.open(QIODevice::WriteOnly);
+            qint64 size = 0;
+            if (!reader.decodeFile(&text, true, false, purpose == ReadPurpose::List, storedName,
+                    std::min(limit, longestFileList), size))
+                break;
+            if (!declared.parse(text.data())) {
+                reader.abort(errInvalidArchive, QStringLiteral("FILE:LIST cannot be read"));
+                break;
+            }
+            // The header's total counts the list and every listed file: the two must agree.
+            if (totalIsExact && declaredTotal != size + declared.sum) {
+                reader.abort(errInvalidArchive,
+                    QStringLiteral("the header declares %1 bytes, the file list %2")
+                        .arg(declaredTotal)
+                        .arg(size + declared.sum));
+                break;
+            }
+            haveList = true;
+            decodedTotal += size;
+            if (purpose == ReadPurpose::List && entries)
+                entries->append({ storedName, quint32(date), size, startVolume });
+            if (purpose == ReadPurpose::List)
+                ++m_filesDone;
+            continue;
+        }
+
+        // A file must decode to exactly what the list declares; without a list, only the header's
+        // total bounds it (and is checked at the end).
+        auto sizeMatches = [&](qint64 size, const QString& name) {
+            if (!haveList || size == limit)
+                return true;
+            reader.abort(errInvalidArchive,
+                QStringLiteral("%1: holds %2 bytes, the file list declares %3").arg(name).arg(size).arg(limit));
+            return false;
+        };
 
         if (purpose == ReadPurpose::List) {
             m_currentFile = storedName;
             qint64 size = 0;
-            if (!reader.decodeFile(nullptr, true, storedName, size))
+            if (!reader.decodeFile(nullptr, true, false, true, storedName, limit, size)
+                || !sizeMatches(size, shownName))
                 break;
+            decodedTotal += size;
             if (entries)
                 entries->append({ storedName, quint32(date), size, startVolume });
             ++m_filesDone;
             continue;
         }
 
-        const bool isFileList = rawName == fileListName;
-        QString target;
-        bool restore = false;
-        if (!isFileList) {
-            target = restoreTarget(storedName, targetFolder, m_restoreFullPath);
-            if (target.isEmpty()) {
-                reader.abort(errInvalidArchive);
-                break;
-            }
-            const QFileInfo existing(target);
-            const bool exists = existing.exists();
-            const bool older = exists && dosdate::pack(existing.lastModified()) < quint32(date);
-            switch (m_restoreMode) {
-            case rmAll:
-                restore = true;
-                break;
-            case rmNoOverwrite:
-                restore = !exists;
-                break;
-            case rmNewer:
-                restore = !exists || older;
-                break;
-            case rmExisting:
-                restore = exists;
-                break;
-            case rmExistingNewer:
-                restore = older;
-                break;
-            }
-            if (OnRestoreFile)
-                OnRestoreFile(*this, target, quint32(date), restore);
+        QString target = restoreTarget(storedName, targetFolder, m_restoreFullPath);
+        if (target.isEmpty()) {
+            reader.abort(errInvalidArchive, QStringLiteral("%1: unsafe name in the archive").arg(shownName));
+            break;
         }
-        if (restore && !QDir().mkpath(QFileInfo(target).absolutePath()))
-            restore = false;
+        bool restore = restoreWanted(m_restoreMode, target, quint32(date));
+        const QString planned = target;
+        if (OnRestoreFile)
+            OnRestoreFile(*this, target, quint32(date), restore);
 
         qint64 size = 0;
         if (!restore) {
-            if (!reader.decodeFile(nullptr, false, QString(), size))
+            everythingDecoded = false;
+            if (!reader.decodeFile(nullptr, false, false, false, QString(), 0, size))
                 break;
             continue;
         }
 
         m_currentFile = target;
-        QFile file(target);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-            fail(errCannotReadFile);
+        // The folder the owner chose is trusted as it is; what the archive adds below it is not. A
+        // name the owner's handler changed is the owner's choice.
+        const QString root = target == planned ? targetFolder : QFileInfo(target).absolutePath();
+        auto file = std::make_unique<safefiles::RestoredFile>();
+        if (!file->open(root, target)) {
+            fail(errCannotReadFile, file->error());
             break;
         }
-        if (!reader.decodeFile(&file, true, target, size))
+        if (!reader.decodeFile(&file->file(), true, true, true, target, limit, size) || !sizeMatches(size, target))
             break;
+        decodedTotal += size;
         if (OnFileRestored)
-            OnFileRestored(*this, target, file);
-        if (!file.flush()) {
-            fail(errCannotReadFile);
-            break;
-        }
-        const QDateTime when = dosdate::unpack(quint32(date));
-        if (when.isValid())
-            file.setFileTime(when, QFileDevice::FileModificationTime);
-        file.close();
-        if (file.error() != QFileDevice::NoError) {
-            fail(errCannotReadFile);
-            break;
-        }
-        ++m_filesDone;
+            OnFileRestored(*this, target, file->file());
+        pending = std::move(file);
+        pendingDate = dosdate::unpack(quint32(date));
     }
+
+    // Without a file list, an archive read whole must hold what its header declares: a volume of
+    // another archive, or volumes in the wrong order, rarely add up.
+    if (completed && m_errorCode == errNone && !haveList && everythingDecoded && totalIsExact
+        && decodedTotal != declaredTotal) {
+        reader.abort(errInvalidArchive,
+            QStringLiteral("the archive holds %1 bytes, its header declares %2").arg(decodedTotal).arg(declaredTotal));
+        completed = false;
+        pending.reset();
+    }
+    // A file whose own data was whole stays when the damage comes after it.
+    if (!commitPending())
+        completed = false;
 
     reader.close();
     finishRun(!reader.aborted());

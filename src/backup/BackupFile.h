@@ -13,7 +13,7 @@ class QIODevice;
 
 // One file as an archive holds it; what TBackupFile::List reports.
 struct TBackupEntry {
-    QString name; // as stored: lower-case full path, or "FILE:LIST"
+    QString name; // as stored: full path (lower case from writers on case-blind systems), or "FILE:LIST"
     quint32 date = 0; // packed DOS date and time
     qint64 size = 0; // bytes after decoding
     int volume = 1; // volume the entry starts in
@@ -37,6 +37,11 @@ struct TBackupHeader {
 // A split archive ends each volume but the last with the pseudo entry "NEXT:DISKnnn"; the next
 // volume (archive name with extension ".nnn") starts with "EC2\0" and the rest of the interrupted
 // file.
+//
+// An archive is outside input: reading never writes through a link or into anything but a regular
+// file below the target, volumes must follow one another (002, 003, ...), and no file may come out
+// larger than the file list says, nor the whole archive larger than its header's total. A restored
+// file appears under its name only when it is complete.
 //
 // Both runs happen on the calling thread. After every block the engine calls OnProcessEvents (by
 // default QCoreApplication::processEvents when there is an application object) and OnProgress, so
@@ -88,6 +93,10 @@ public:
     void setRestoreFullPath(bool fullPath) { m_restoreFullPath = fullPath; }
     bool SaveFileID() const { return m_saveFileID; }
     void setSaveFileID(bool save) { m_saveFileID = save; }
+    // Backup: store what a symbolic link to a file points to. Off by default: a link is skipped
+    // and named in SkippedFiles(), so a backup run by one user cannot carry another's files off.
+    bool FollowLinks() const { return m_followLinks; }
+    void setFollowLinks(bool follow) { m_followLinks = follow; }
 
     // The device used for the archive name ":STREAM". The engine neither opens nor closes it, and
     // never splits a stream into volumes.
@@ -125,6 +134,11 @@ public:
     bool Busy() const { return m_busy; }
     int ErrorCode() const { return m_errorCode; }
     QString ErrorText() const { return errorText(m_errorCode); }
+    // What the error was about: the file or name concerned and the system's reason, in English.
+    // Empty when there is nothing to add to ErrorText().
+    QString ErrorDetail() const { return m_errorDetail; }
+    // Backup: links and special files the patterns matched but that were not stored, with why.
+    QStringList SkippedFiles() const { return m_skipped; }
     qint64 TotalBytes() const { return m_totalBytes; }
     qint64 ProcessedBytes() const { return m_processedBytes; }
     int FileCount() const { return m_fileCount; }
@@ -138,8 +152,14 @@ public:
     // Where a stored name is restored to. Empty when the name would leave the target folder, has
     // a drive or root part inside it, or (without a target folder) is not a plain absolute path.
     static QString restoreTarget(const QString& storedName, const QString& targetFolder, bool fullPath);
-    // The files one pattern names, in the order Backup stores them.
-    static QStringList listFiles(const QString& filePattern, bool incrementalOnly = false);
+    // A stored name that any restore could accept: no control characters, no ".." part, a file part.
+    static bool isSafeName(const QString& storedName);
+    // A name as it may be shown on a terminal or in a message: control characters as \xNN.
+    static QString printableName(const QString& name);
+    // Whether `mode` restores over what is at target now (a link counts as there, with its own date).
+    static bool restoreWanted(TRestoreMode mode, const QString& target, quint32 archivedDate);
+    // The files one pattern names, in the order Backup stores them (links only with followLinks).
+    static QStringList listFiles(const QString& filePattern, bool incrementalOnly = false, bool followLinks = false);
 
 private:
     class Reader;
@@ -150,7 +170,8 @@ private:
     enum class ReadPurpose { Restore, List };
     bool read(const QString& archive, const QString& targetFolder, ReadPurpose purpose, TBackupHeader* header,
         QList<TBackupEntry>* entries);
-    void fail(int code);
+    void fail(int code, const QString& detail = QString());
+    bool correctTotal(const QString& archive, qint32 total);
     void progress(const QString& fileName, int percent);
     int percentDone() const;
     void processEvents();
@@ -166,11 +187,14 @@ private:
     bool m_setArchiveFlag = false;
     bool m_restoreFullPath = false;
     bool m_saveFileID = true;
+    bool m_followLinks = false;
     QIODevice* m_stream = nullptr;
 
     bool m_busy = false;
     bool m_continue = false;
     int m_errorCode = errNone;
+    QString m_errorDetail;
+    QStringList m_skipped;
     qint64 m_totalBytes = 0;
     qint64 m_processedBytes = 0;
     int m_fileCount = 0;

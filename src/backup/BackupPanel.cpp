@@ -1,6 +1,7 @@
 #include "backup/BackupPanel.h"
 
 #include "backup/BackupFile.h"
+#include "backup/ReplacingBackup.h"
 #include "backup/StagedRestore.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
@@ -45,44 +46,16 @@ private:
     std::function<void(bool)> m_set;
 };
 
-// Writes the archive under a temporary name and puts it in place only when the whole backup
-// succeeded, so a backup that fails or is cancelled never destroys the last good one of that name.
+// A backup that fails or is cancelled never destroys the last good archive of that name.
 bool backupReplacing(TBackupFile& engine, const QStringList& patterns, const QString& archive)
 {
-    const QFileInfo info(archive);
-    const QString temp = info.absolutePath() + QStringLiteral("/.") + info.completeBaseName() + QStringLiteral(".gravando.")
-        + (info.suffix().isEmpty() ? archiveExtension : info.suffix());
-    auto volumes = [](const QString& first) {
-        QStringList out;
-        for (int n = 1;; ++n) {
-            const QString name = n == 1 ? first : TBackupFile::volumeName(first, n);
-            if (!QFileInfo::exists(name))
-                return out;
-            out << name;
-        }
-    };
-    for (const QString& stale : volumes(temp))
-        QFile::remove(stale);
-    const bool ok = engine.Backup(patterns, temp);
-    const QStringList written = volumes(temp);
-    if (!ok) {
-        for (const QString& part : written)
-            QFile::remove(part);
-        return false;
-    }
-    // Old continuation volumes beyond the new count would be taken for part of the new archive.
-    const QStringList old = volumes(archive);
-    for (int n = int(written.size()); n < old.size(); ++n)
-        QFile::remove(old[n]);
-    for (int n = 0; n < written.size(); ++n) {
-        const QString target = n == 0 ? archive : TBackupFile::volumeName(archive, n + 1);
-        QFile::remove(target);
-        if (!QFile::rename(written[n], target)) {
-            Prompt::instance().error(QStringLiteral("Não foi possível realizar o Back-up."), QStringLiteral("Atenção"));
-            return false;
-        }
-    }
-    return true;
+    QString problem;
+    if (replacingbackup::run(engine, patterns, archive, &problem))
+        return true;
+    // The engine's own errors were shown through OnError; a failed rename was not.
+    if (!problem.isEmpty())
+        Prompt::instance().error(QStringLiteral("Não foi possível realizar o Back-up."), QStringLiteral("Atenção"));
+    return false;
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "backup/StagedRestore.h"
 
 #include "backup/BackupFile.h"
+#include "backup/SafeFiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -91,6 +93,54 @@ bool settleDatabase(const QString& folder, bool fullCheck)
     return ok;
 }
 
+// A path below a folder: no root, no backslash, no empty, "." or ".." part.
+bool isRelativeName(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(u'/') || name.contains(u'\\'))
+        return false;
+    const QStringList parts = name.split(u'/');
+    return !parts.contains(QString()) && !parts.contains(QStringLiteral(".")) && !parts.contains(QStringLiteral(".."));
+}
+
+// Every file below the staging folder, as paths relative to it.
+QStringList stagedFiles(const QString& staging)
+{
+    QStringList names;
+    const QDir root(staging);
+    QDirIterator it(staging, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << root.relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
+// Makes the folders of `relativeDir` below root, refusing a link or a file where a folder goes:
+// nothing moves in through a link another user may have left in the target.
+bool makeFolders(const QString& root, const QString& relativeDir, QString* why)
+{
+    QString path = root;
+    for (const QString& part : relativeDir.split(u'/', Qt::SkipEmptyParts)) {
+        path += u'/' + part;
+        const QFileInfo info(path);
+        if (info.isSymLink()) {
+            *why = QStringLiteral("%1: a symbolic link is in the way; nothing is written through it").arg(path);
+            return false;
+        }
+        if (info.exists() && !info.isDir()) {
+            *why = QStringLiteral("%1: a file is in the way of a folder").arg(path);
+            return false;
+        }
+        if (!info.exists()) {
+            if (!QDir().mkdir(path)) {
+                *why = QStringLiteral("%1: cannot be created").arg(path);
+                return false;
+            }
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+    }
+    return true;
+}
+
 QList<ManifestEntry> readManifest(const QString& path, QString* commit)
 {
     QList<ManifestEntry> entries;
@@ -104,7 +154,7 @@ QList<ManifestEntry> readManifest(const QString& path, QString* commit)
             continue;
         const QString kind = line.left(tab);
         const QString name = line.mid(tab + 1);
-        if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name == u"." || name == u"..")
+        if (!isRelativeName(name))
             continue;
         if (kind == u"commit")
             *commit = name;
@@ -125,7 +175,7 @@ void rollBack(const QString& data, const QString& staging, const QString& previo
                 QFile::remove(inData);
         } else {
             const QString kept = previous + u'/' + it->name;
-            if (QFileInfo::exists(kept))
+            if (safefiles::inspect(kept).exists) // a link set aside counts, even one that leads nowhere
                 moveOver(kept, inData);
         }
     }
@@ -187,32 +237,65 @@ StagedRestore::Outcome StagedRestore::restore(TBackupFile& engine, const QString
 
     const QString staging = stagingFolder(m_dataFolder);
     const QString previous = previousFolder(m_dataFolder);
+    m_problem.clear();
+
+    // The engine unpacks into an empty staging folder, so the restore mode is decided against what
+    // the data folder holds now; a file the mode leaves alone is not staged and so not touched.
+    const TBackupFile::TRestoreMode mode = engine.RestoreMode();
+    const auto ownerDecides = engine.OnRestoreFile;
+    engine.setRestoreMode(TBackupFile::rmAll);
+    engine.OnRestoreFile = [&](TBackupFile& sender, QString& target, quint32 date, bool& restore) {
+        restore = TBackupFile::restoreWanted(mode, m_dataFolder + u'/' + QDir(staging).relativeFilePath(target), date);
+        if (ownerDecides)
+            ownerDecides(sender, target, date, restore);
+    };
+
     Outcome outcome = Outcome::Restored;
-    if (!QDir().mkpath(staging) || !engine.Restore(archive, staging))
+    if (!QDir().mkpath(staging)) {
+        m_problem = QStringLiteral("%1: cannot be created").arg(staging);
         outcome = Outcome::ArchiveFailed;
-    else if (!checkStagedDatabase(staging))
-        outcome = Outcome::DatabaseDamaged;
-    else if (!swapIn(staging, previous))
-        outcome = Outcome::SwapFailed;
+    } else {
+        QFile::setPermissions(staging, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!engine.Restore(archive, staging))
+            outcome = Outcome::ArchiveFailed;
+        else if (!checkStagedDatabase(staging)) {
+            m_problem = QStringLiteral("%1: the restored database does not pass its integrity check")
+                            .arg(m_dataFolder + u'/' + QLatin1String(databaseFile));
+            outcome = Outcome::DatabaseDamaged;
+        } else if (!swapIn(staging, previous)) {
+            if (m_problem.isEmpty())
+                m_problem
+                    = QStringLiteral("%1: the restored files could not be moved in; the previous ones were put back")
+                          .arg(m_dataFolder);
+            outcome = Outcome::SwapFailed;
+        }
+    }
+    engine.setRestoreMode(mode);
+    engine.OnRestoreFile = ownerDecides;
     removeLeftovers(staging, previous);
     return outcome;
 }
 
 bool StagedRestore::checkStagedDatabase(const QString& staging)
 {
-    // An archive without a database file restores the other files only, as it always did.
-    if (!QFileInfo(staging + u'/' + QLatin1String(databaseFile)).isFile())
-        return true;
-    const bool ok = settleDatabase(staging, true);
-    // A journal SQLite left in place is not one it would roll back; it must not travel with the
-    // restored database, nor meet the one in the data folder.
-    QFile::remove(staging + u'/' + QLatin1String(journalFile));
+    // An archive without a database file restores the other files only, as it always did. One
+    // restored with its stored path may hold it in a folder of its own.
+    bool ok = true;
+    for (const QString& name : stagedFiles(staging)) {
+        if (QFileInfo(name).fileName() != QLatin1String(databaseFile))
+            continue;
+        const QString folder = QFileInfo(staging + u'/' + name).absolutePath();
+        ok = settleDatabase(folder, true) && ok;
+        // A journal SQLite left in place is not one it would roll back; it must not travel with the
+        // restored database, nor meet the one in the data folder.
+        QFile::remove(folder + u'/' + QLatin1String(journalFile));
+    }
     return ok;
 }
 
 bool StagedRestore::swapIn(const QString& staging, const QString& previous)
 {
-    QStringList names = QDir(staging).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    QStringList names = stagedFiles(staging);
     if (names.isEmpty())
         return true;
     const QString database = QLatin1String(databaseFile);
@@ -223,6 +306,19 @@ bool StagedRestore::swapIn(const QString& staging, const QString& previous)
     const QString data = m_dataFolder;
     auto inData = [&](const QString& name) { return data + u'/' + name; };
 
+    // Only a file or a link gives way to a restored file: a folder (with everything in it) or a
+    // special file in its place stops the restore before anything moves.
+    for (const QString& name : stagedFiles(staging)) {
+        const QString folder = QFileInfo(name).path();
+        if (folder != u"." && !makeFolders(data, folder, &m_problem))
+            return false;
+        const safefiles::Entry there = safefiles::inspect(inData(name));
+        if (there.exists && !there.regular && !QFileInfo(inData(name)).isSymLink()) {
+            m_problem = QStringLiteral("%1: is not a regular file; it is left as it is").arg(inData(name));
+            return false;
+        }
+    }
+
     // A hot journal beside the old database is rolled back into it now, so that the old file stays a
     // whole database on its own until the commit replaces it.
     const bool replacesDatabase = commit == database;
@@ -232,12 +328,17 @@ bool StagedRestore::swapIn(const QString& staging, const QString& previous)
 
     QList<ManifestEntry> entries;
     for (const QString& name : std::as_const(names))
-        entries.append({ QFileInfo::exists(inData(name)) ? QStringLiteral("replace") : QStringLiteral("add"), name });
+        entries.append(
+            { safefiles::inspect(inData(name)).exists ? QStringLiteral("replace") : QStringLiteral("add"), name });
     if (journalAside)
         entries.append({ QStringLiteral("aside"), journal });
 
     if (!removeTree(previous) || !QDir().mkpath(previous))
         return false;
+    for (const ManifestEntry& e : std::as_const(entries)) {
+        if (e.name.contains(u'/') && !QDir().mkpath(previous + u'/' + QFileInfo(e.name).path()))
+            return false;
+    }
     for (const QString& name : std::as_const(names))
         syncToDisk(staging + u'/' + name);
     syncToDisk(staging + u'/' + commit);

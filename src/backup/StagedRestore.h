@@ -32,7 +32,10 @@ public:
 
     explicit StagedRestore(const QString& dataFolder);
 
+    // The engine's restore mode is applied to what the data folder holds.
     Outcome restore(TBackupFile& engine, const QString& archive);
+    // What went wrong outside the engine (the engine keeps its own ErrorDetail()).
+    QString problem() const { return m_problem; }
 
     QString dataFolder() const { return m_dataFolder; }
     static QString stagingFolder(const QString& dataFolder); // <data>.restore
@@ -56,4 +59,5 @@ private:
     void step(const QString& label);
 
     QString m_dataFolder;
+    QString m_problem;
 };

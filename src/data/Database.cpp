@@ -255,15 +255,27 @@ bool Database::create(const Provisioning& p)
                 QStringLiteral("INSERT INTO \"USUARIOS\" (\"DT_INC\", \"STATUS\", \"NOME\", \"LOGIN\", \"SENHA\", \"ADMIN\") "
                                "VALUES (?, 'S', 'ADMINISTRADOR', 'QZW', ?, 'S')"),
                 { today, passwords::hash(p.adminPassword) });
-        ok = ok && db.commit();
+        // The commit is where a full disk shows: say so, rather than fail with nothing to tell.
+        if (ok && !db.commit()) {
+            fail(QStringLiteral("Não foi possível gravar o banco de dados em \"%1\": %2")
+                     .arg(nativePath(m_folder), db.lastError().text()));
+            ok = false;
+        }
         if (!ok && db.isOpen())
             db.rollback();
         db.close();
     }
     QSqlDatabase::removeDatabase(conn);
-    if (ok && !QFile::rename(temp, filePath())) {
-        fail(QStringLiteral("Não foi possível gravar o banco de dados em \"%1\".").arg(nativePath(m_folder)));
-        ok = false;
+    // The database holds the users' password hashes: readable by its owner only, whatever the umask.
+    if (ok)
+        QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner);
+    if (ok) {
+        QFile file(temp);
+        if (!file.rename(filePath())) {
+            fail(QStringLiteral("Não foi possível gravar o banco de dados em \"%1\": %2")
+                     .arg(nativePath(m_folder), file.errorString()));
+            ok = false;
+        }
     }
     if (!ok)
         QFile::remove(temp);

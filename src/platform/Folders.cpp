@@ -40,11 +40,41 @@ QString executable(const QString& baseName)
 
 bool ensure(const QString& path, QString* error)
 {
-    if (QDir().mkpath(path) && QFileInfo(path).isDir())
+    if (QDir().mkpath(path) && QFileInfo(path).isDir()) {
+        // The work folder and what the programs make inside it are private to the user.
+        const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+        if (clean == work() || clean.startsWith(work() + u'/'))
+            makePrivate(path);
         return true;
+    }
     if (error)
         *error = QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(QDir::toNativeSeparators(path));
     return false;
+}
+
+bool makePrivate(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.exists())
+        return false;
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
+    return QFile::setPermissions(path, info.isDir() ? owner | QFile::ExeOwner : owner);
+}
+
+void tightenInstallation(const QString& dataFolder)
+{
+    const QString folder = work();
+    if (!QFileInfo(folder).isDir())
+        return;
+    makePrivate(folder);
+    makePrivate(iniFile());
+    const QDir data(dataFolder);
+    for (const QString& name : data.entryList({ QStringLiteral("kelvora.db*") }, QDir::Files | QDir::Hidden))
+        makePrivate(data.filePath(name));
+    const QDir workDir(folder);
+    for (const QFileInfo& archive : workDir.entryInfoList(
+             { QStringLiteral("*.bck"), QStringLiteral("*.[0-9][0-9][0-9]") }, QDir::Files | QDir::Hidden))
+        makePrivate(archive.filePath());
 }
 
 } // namespace folders
@@ -53,6 +83,13 @@ namespace settings {
 
 namespace {
 QSettings open() { return QSettings(folders::iniFile(), QSettings::IniFormat); }
+
+// The file holds the table password: private to its owner after every write.
+void written(QSettings& s)
+{
+    s.sync();
+    folders::makePrivate(folders::iniFile());
+}
 }
 
 QString aliasPath(const QString& alias)
@@ -71,6 +108,12 @@ void setAliasPath(const QString& alias, const QString& path)
 {
     auto s = open();
     s.setValue(QStringLiteral("Aliases/") + alias, path);
+    written(s);
+}
+
+bool aliasConfigured(const QString& alias)
+{
+    return !open().value(QStringLiteral("Aliases/") + alias).toString().isEmpty();
 }
 
 QVariant value(const QString& key, const QVariant& fallback)
@@ -82,6 +125,7 @@ void setValue(const QString& key, const QVariant& v)
 {
     auto s = open();
     s.setValue(QStringLiteral("Settings/") + key, v);
+    written(s);
 }
 
 bool contains(const QString& key) { return open().contains(QStringLiteral("Settings/") + key); }

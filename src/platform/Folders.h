@@ -16,6 +16,13 @@ QString executable(const QString& baseName); // baseName plus the platform's suf
 // Creates the folder (and its parents); false with a message in error when it cannot.
 bool ensure(const QString& path, QString* error = nullptr);
 
+// What the programs write holds the users' password hashes and the table password: folders are
+// kept 0700 and files 0600, whatever the umask. False when the mode could not be set.
+bool makePrivate(const QString& path);
+// Tightens an installation made before that rule (or by hand): the work folder, Kelvora.ini, the
+// database and the archives in the work folder.
+void tightenInstallation(const QString& dataFolder);
+
 } // namespace folders
 
 // The installation's settings in Kelvora.ini: [Aliases] and [Settings].
@@ -28,6 +35,8 @@ inline constexpr const char* importAlias = "Kelvora";
 // edition's tables) has no default and gives an empty text when not set.
 QString aliasPath(const QString& alias);
 void setAliasPath(const QString& alias, const QString& path);
+// Whether Kelvora.ini names the alias's folder (rather than leaving it to the default).
+bool aliasConfigured(const QString& alias);
 
 QVariant value(const QString& key, const QVariant& fallback = {});
 void setValue(const QString& key, const QVariant& value);

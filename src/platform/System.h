@@ -24,15 +24,30 @@ void setHooks(Hooks hooks);
 
 } // namespace sys
 
-// One running copy per machine and user: a lock named after the program, held until exit. A lock
-// left by a copy that crashed is taken over.
+// One running copy per machine, whoever runs it: a lock named after the program, held until exit.
+//
+// On Unix the lock is flock() on a file in /tmp (never $TMPDIR, which differs between users). The
+// kernel drops the lock when its process ends, however it ends, so a copy that crashed leaves no
+// stale lock behind whichever user ran it: the file may stay, but nobody holds it. The file is
+// made 0666 so that every user can open it to lock it; /tmp is sticky, so only its owner could
+// remove it, and nobody needs to. It is opened without following a link and must be a regular
+// file, so a link planted there cannot make us create or truncate anything elsewhere.
 class SingleInstance {
 public:
     explicit SingleInstance(const QString& name);
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    // True when this process now holds the lock (or already did).
     bool tryLock();
     QString lockPath() const { return m_path; }
 
 private:
     QString m_path;
+#ifdef Q_OS_UNIX
+    int m_fd = -1;
+#else
     std::unique_ptr<QLockFile> m_lock;
+#endif
 };

@@ -1,16 +1,31 @@
 #include "ArchiveBytes.h"
+#include "FullDisk.h"
 #include "TestFiles.h"
 #include "backup/BackupCli.h"
+#include "backup/ReplacingBackup.h"
+#include "backup/StagedRestore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
+const char* const childSwitch = "--cli-child";
+constexpr uid_t nobody = 65534;
 
 using testfiles::readAll;
 using testfiles::writeBytes;
@@ -39,6 +54,121 @@ QByteArray randomBytes(qsizetype size)
     return bytes;
 }
 
+// Every file below a folder with its bytes (links shown as "-> target").
+QMap<QString, QByteArray> tree(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    const QDir dir(folder);
+    for (const QFileInfo& info :
+        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (info.isSymLink())
+            files.insert(info.fileName(), "-> " + QFile::encodeName(info.symLinkTarget()));
+        else if (info.isDir())
+            for (auto [name, bytes] : tree(info.filePath()).asKeyValueRange())
+                files.insert(info.fileName() + u'/' + name, bytes);
+        else
+            files.insert(info.fileName(), readAll(info.filePath()));
+    }
+    return files;
+}
+
+// A database file that passes the staged restore's check, holding one marker row.
+bool makeDatabase(const QString& path, const QString& marker)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("cli-test"));
+        db.setDatabaseName(path);
+        QSqlQuery q(db);
+        ok = db.open() && q.exec(QStringLiteral("CREATE TABLE marca (valor TEXT)"))
+            && q.exec(QStringLiteral("INSERT INTO marca VALUES ('%1')").arg(marker));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("cli-test"));
+    return ok;
+}
+
+// Kills the process as soon as a progress report at or beyond a percentage is written, in the
+// given pass over the archive (a restore first reads it whole to check it): the child stops on the
+// spot, as with kill -9 or a power cut, in the middle of its work.
+class KillingDevice : public QIODevice {
+public:
+    KillingDevice(int percent, int pass)
+        : m_percent(percent)
+        , m_pass(pass)
+    {
+        open(QIODevice::WriteOnly);
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        const QByteArray text(data, size);
+        for (const QByteArray& part : text.split('\r')) {
+            const qsizetype at = part.indexOf('%');
+            if (at <= 0)
+                continue;
+            const int percent = part.left(at).trimmed().toInt();
+            if (percent < m_last)
+                ++m_passesDone;
+            m_last = percent;
+            if (m_passesDone + 1 == m_pass && percent >= m_percent)
+                ::kill(::getpid(), SIGKILL);
+        }
+        return size;
+    }
+
+private:
+    int m_percent;
+    int m_pass;
+    int m_passesDone = 0;
+    int m_last = 0;
+};
+
+// The command in a process of its own: `--cli-child KILL_AT AS_NOBODY args...`. KILL_AT < 0 runs to
+// the end; otherwise the process dies at that percentage of progress, of the second pass when it is
+// written "percent/2".
+int runChild(const QStringList& args)
+{
+    if (args.size() < 2)
+        return 2;
+    const int killAt = args[0].section(u'/', 0, 0).toInt();
+    const int pass = args[0].contains(u'/') ? args[0].section(u'/', 1).toInt() : 1;
+    if (args[1] == u"1" && (::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+        return 3;
+    QTextStream out(stdout);
+    if (killAt < 0) {
+        QTextStream err(stderr);
+        return backupcli::run(args.mid(2), out, err, false);
+    }
+    KillingDevice killer(killAt, pass);
+    QTextStream err(&killer);
+    return backupcli::run(args.mid(2), out, err, true);
+}
+
+Run runInChild(const QStringList& args, const QString& killAt = "-1", bool asNobody = false)
+{
+    QProcess child;
+    child.start(
+        QCoreApplication::applicationFilePath(), QStringList { childSwitch, killAt, asNobody ? "1" : "0" } + args);
+    Run result;
+    if (!child.waitForFinished(120000))
+        return result;
+    result.status = child.exitStatus() == QProcess::CrashExit ? -9 : child.exitCode();
+    result.out = QString::fromUtf8(child.readAllStandardOutput());
+    result.err = QString::fromUtf8(child.readAllStandardError());
+    return result;
+}
+
+bool noControlCharacters(const QString& text)
+{
+    for (const QChar c : text) {
+        if ((c.unicode() < 0x20 && c != u'\n') || c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() < 0xA0))
+            return false;
+    }
+    return true;
+}
 }
 
 class TestBackupCli : public QObject {
@@ -49,6 +179,18 @@ private Q_SLOTS:
     void backupListRestoreAcrossVolumes();
     void missingVolumeFails();
     void damagedArchiveFailsInTheEnginesWords();
+    void listRefusesWhatRestoreRefusesAndEscapesNames_data();
+    void listRefusesWhatRestoreRefusesAndEscapesNames();
+    void entriesThatCannotBeWrittenAreErrors_data();
+    void entriesThatCannotBeWrittenAreErrors();
+    void patternThatMatchesNothingWritesNoArchive();
+    void restoreChangesNothingUnlessWholeAndSound_data();
+    void restoreChangesNothingUnlessWholeAndSound();
+    void restoreKilledHalfWayChangesNothing();
+    void backupThatDoesNotCompleteKeepsThePreviousArchive_data();
+    void backupThatDoesNotCompleteKeepsThePreviousArchive();
+    void unreadableArchiveIsNamedWithItsCause();
+    void backupSaysWhichLinksItSkipped();
 
 private:
     QTemporaryDir m_dir;
@@ -93,19 +235,19 @@ void TestBackupCli::backupListRestoreAcrossVolumes()
     result = run({ "list", archive });
     QCOMPARE(result.status, 0);
     QVERIFY(result.out.startsWith("title: Noite\nfiles: 2\n"));
-    QVERIFY(result.out.contains(QStringLiteral("%1  %2/big.db").arg(big.size(), 12).arg(data.toLower())));
+    QVERIFY(result.out.contains(QStringLiteral("%1  %2/Big.db").arg(big.size(), 12).arg(data)));
     QVERIFY(result.out.contains("FILE:LIST"));
 
     const QString target = m_dir.filePath("restored");
     writeBytes(target + "/notes.txt", "keep me");
     result = run({ "restore", archive, target, "--mode", "no-overwrite" });
     QCOMPARE(result.status, 0);
-    QCOMPARE(readAll(target + "/big.db"), big);
+    QCOMPARE(readAll(target + "/Big.db"), big);
     QCOMPARE(readAll(target + "/notes.txt"), QByteArray("keep me"));
 
     result = run({ "restore", archive, m_dir.filePath("full"), "--full-path" });
     QCOMPARE(result.status, 0);
-    QCOMPARE(readAll(m_dir.filePath("full") + data.toLower() + "/sub/notes.txt"), QByteArray("notes"));
+    QCOMPARE(readAll(m_dir.filePath("full") + data + "/sub/notes.txt"), QByteArray("notes"));
 }
 
 void TestBackupCli::missingVolumeFails()
@@ -126,11 +268,286 @@ void TestBackupCli::damagedArchiveFailsInTheEnginesWords()
     writeBytes(archive, ArchiveBuilder().header("", 0, 0).text("FILE:LIST").int32(0).bytes("XXXX").data());
     Run result = run({ "restore", archive, m_dir.filePath("bad-out") });
     QCOMPARE(result.status, 1);
-    QCOMPARE(result.err, "kelvora-backup: Invalid archive type\n");
+    QCOMPARE(result.err,
+        "kelvora-backup: Invalid archive type: FILE:LIST: damaged or cut short at byte 33 of " + archive + "\n");
     result = run({ "restore", m_dir.filePath("none.bck") });
     QCOMPARE(result.status, 1);
     QVERIFY(result.err.contains("archive not found"));
 }
 
-QTEST_GUILESS_MAIN(TestBackupCli)
+void TestBackupCli::listRefusesWhatRestoreRefusesAndEscapesNames_data()
+{
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("shown"); // how the name or title appears, escaped
+    QTest::newRow("parent folders") << QByteArray("Back-up") << QByteArray("c:\\d\\..\\..\\evil.db") << 1
+                                    << "c:\\d\\..\\..\\evil.db: unsafe name";
+    QTest::newRow("NUL") << QByteArray("Back-up") << QByteArray("c:\\d\\a\0b.db", 11) << 1 << "a\\x00b.db: unsafe name";
+    QTest::newRow("terminal escape") << QByteArray("Back-up") << QByteArray("c:\\d\\\x1b[2J\x1b]0;x\x07.db") << 1
+                                     << "\\x1b[2J\\x1b]0;x\\x07.db: unsafe name";
+    QTest::newRow("forged line") << QByteArray("Back-up") << QByteArray("c:\\d\\a.db\n2024-01-01 00:00:00  1  b") << 1
+                                 << "a.db\\x0a2024-01-01";
+    QTest::newRow("escape in the title") << QByteArray("\x1b]0;pwn\x07") << QByteArray("c:\\d\\a.db") << 0
+                                         << "title: \\x1b]0;pwn\\x07\n";
+}
+
+// What restore refuses, list refuses too; nothing from an archive reaches the terminal raw.
+void TestBackupCli::listRefusesWhatRestoreRefusesAndEscapesNames()
+{
+    QFETCH(QByteArray, title);
+    QFETCH(QByteArray, name);
+    QFETCH(int, status);
+    QFETCH(QString, shown);
+    const QString archive = m_dir.filePath("names.bck");
+    writeBytes(archive,
+        ArchiveBuilder().header(title, 4, 1).entry(name, 0x58210000).zblock("abcd").endOfData().endOfArchive().data());
+    const Run listed = run({ "list", archive });
+    QCOMPARE(listed.status, status);
+    QVERIFY2((listed.out + listed.err).contains(shown), qPrintable(listed.out + listed.err));
+    QVERIFY(noControlCharacters(listed.out));
+    QVERIFY(noControlCharacters(listed.err));
+    const QString target = m_dir.filePath("names-out");
+    QCOMPARE(run({ "restore", archive, target }).status, status);
+}
+
+void TestBackupCli::entriesThatCannotBeWrittenAreErrors_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("inTheWay"); // a file made in the target first
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("a file where a folder goes") << QByteArray("/loja/dados/a.db") << "loja/dados"
+                                                << "loja/dados: a file is in the way of a folder";
+    QTest::newRow("a name too long") << "/loja/" + QByteArray(300, 'n') + ".db" << QString() << "File name too long";
+}
+
+// With --full-path an entry that cannot be written is an error naming it, never a silent skip, and
+// the restore changes nothing.
+void TestBackupCli::entriesThatCannotBeWrittenAreErrors()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, inTheWay);
+    QFETCH(QString, cause);
+    const QString archive = m_dir.filePath("skips.bck");
+    writeBytes(archive,
+        ArchiveBuilder()
+            .header("", 8, 2)
+            .entry("/loja/ok.db", 0x58210000)
+            .zblock("ok")
+            .endOfData()
+            .entry(name, 0x58210000)
+            .zblock("not ok")
+            .endOfData()
+            .endOfArchive()
+            .data());
+    const QString target = m_dir.filePath("skips-out");
+    QDir(target).removeRecursively();
+    if (!inTheWay.isEmpty())
+        writeBytes(target + u'/' + inTheWay, "in the way");
+    const auto before = tree(target);
+    const Run result = run({ "restore", archive, target, "--full-path" });
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains(target) && result.err.contains(cause), qPrintable(result.err));
+    QCOMPARE(tree(target), before);
+}
+
+void TestBackupCli::patternThatMatchesNothingWritesNoArchive()
+{
+    const QString data = m_dir.filePath("empty-pattern");
+    writeBytes(data + "/a.db", "a");
+    const QString archive = m_dir.filePath("empty-pattern.bck");
+    writeBytes(archive, "earlier archive");
+    for (const QStringList& patterns :
+        { QStringList { data + "/*.xyz" }, QStringList { data + "/*.*", "/nao/montado/*.*" } }) {
+        const Run result = run(QStringList { "backup", archive } + patterns);
+        QCOMPARE(result.status, 1);
+        QVERIFY2(result.err.contains("no file matches " + patterns.last()), qPrintable(result.err));
+        QCOMPARE(readAll(archive), QByteArray("earlier archive"));
+    }
+}
+
+void TestBackupCli::restoreChangesNothingUnlessWholeAndSound_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("fullPath");
+    QTest::addColumn<QString>("message");
+    for (const bool fullPath : { false, true }) {
+        const char* suffix = fullPath ? ", full path" : "";
+        QTest::addRow("sound archive%s", suffix) << "" << fullPath << "";
+        QTest::addRow("archive cut short%s", suffix) << "truncated" << fullPath << "Invalid archive type: ";
+        QTest::addRow("disk full%s", suffix) << "full" << fullPath << "Cannot read file: ";
+        QTest::addRow("database that is not one%s", suffix)
+            << "garbage" << fullPath << "the restored database does not pass its integrity check";
+        QTest::addRow("keep the newer data%s", suffix) << "newer" << fullPath << "";
+    }
+}
+
+// Into a folder, the command restores as the backup screens do: a complete, checked result moves
+// in, or the folder stays as it was.
+void TestBackupCli::restoreChangesNothingUnlessWholeAndSound()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, fullPath);
+    QFETCH(QString, message);
+    const QString base = m_dir.filePath("staged-" + fault + (fullPath ? "-full" : ""));
+    const QString source = base + "/source";
+    QVERIFY(QDir().mkpath(source));
+    if (fault == "garbage")
+        writeBytes(source + "/kelvora.db", QByteArray(8192, 'x'));
+    else
+        QVERIFY(makeDatabase(source + "/kelvora.db", "NOVO"));
+    writeBytes(source + "/fotos.bin", randomBytes(300000));
+    const QString archive = base + "/a.bck";
+    QCOMPARE(run({ "backup", archive, source + "/*.*" }).status, 0);
+    if (fault == "truncated") {
+        const QByteArray bytes = readAll(archive);
+        writeBytes(archive, bytes.left(bytes.size() * 6 / 10));
+    }
+
+    const QString target = base + "/live";
+    const QString live = fullPath ? target + source : target; // where the files land
+    QVERIFY(QDir().mkpath(live));
+    QVERIFY(makeDatabase(live + "/kelvora.db", "ANTIGO"));
+    writeBytes(live + "/fotos.bin", QByteArray(100000, 'L'));
+    if (fault == "newer") {
+        // The mode is decided against the live folder: the older database is replaced, the newer
+        // photos stay.
+        for (const auto& [name, when] : { std::pair { "/kelvora.db", QDateTime(QDate(2001, 1, 1), QTime(0, 0)) },
+                 std::pair { "/fotos.bin", QDateTime::currentDateTime().addDays(1) } }) {
+            QFile file(live + QLatin1String(name));
+            QVERIFY(file.open(QIODevice::Append));
+            QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+        }
+    }
+    const auto before = tree(base);
+
+    Run result;
+    {
+        std::unique_ptr<FullDisk> full(fault == "full" ? new FullDisk(200000) : nullptr);
+        QStringList args { "restore", archive, target, "--mode", fault == "newer" ? "newer" : "all" };
+        if (fullPath)
+            args << "--full-path";
+        result = run(args);
+    }
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QVERIFY(!QFileInfo::exists(StagedRestore::stagingFolder(target)));
+    QVERIFY(!QFileInfo::exists(StagedRestore::previousFolder(target)));
+    if (!message.isEmpty()) {
+        QCOMPARE(result.status, 1);
+        QCOMPARE(tree(base), before);
+        return;
+    }
+    QCOMPARE(result.status, 0);
+    QCOMPARE(readAll(live + "/kelvora.db"), readAll(source + "/kelvora.db"));
+    QCOMPARE(readAll(live + "/fotos.bin"), fault == "newer" ? QByteArray(100000, 'L') : readAll(source + "/fotos.bin"));
+}
+
+void TestBackupCli::restoreKilledHalfWayChangesNothing()
+{
+    const QString base = m_dir.filePath("killed-restore");
+    writeBytes(base + "/source/fotos.bin", randomBytes(3000000));
+    const QString archive = base + "/a.bck";
+    QCOMPARE(run({ "backup", archive, base + "/source/*.*" }).status, 0);
+    const QString live = base + "/live";
+    writeBytes(live + "/fotos.bin", QByteArray(100000, 'L'));
+    writeBytes(live + "/notas.txt", "notas");
+    const auto before = tree(live);
+
+    const Run result = runInChild({ "restore", archive, live }, "75/2");
+    QCOMPARE(result.status, -9); // it died half-way through unpacking, as asked
+    QVERIFY(QFileInfo::exists(StagedRestore::stagingFolder(live)));
+    QCOMPARE(tree(live), before);
+    StagedRestore::recover(live); // what the next start does
+    QCOMPARE(tree(live), before);
+    QVERIFY(!QFileInfo::exists(StagedRestore::stagingFolder(live)));
+}
+
+void TestBackupCli::backupThatDoesNotCompleteKeepsThePreviousArchive_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("killed half-way") << "killed";
+    QTest::newRow("disk full") << "full";
+    QTest::newRow("a file cannot be read") << "source";
+}
+
+void TestBackupCli::backupThatDoesNotCompleteKeepsThePreviousArchive()
+{
+    QFETCH(QString, fault);
+    const QString base = m_dir.filePath("replace-" + fault);
+    writeBytes(base + "/data/a.db", "primeira versao");
+    const QString archive = base + "/noite.bck";
+    QCOMPARE(run({ "backup", archive, base + "/data/*.*" }).status, 0);
+    const QByteArray previous = readAll(archive);
+
+    writeBytes(base + "/data/b.db", randomBytes(3000000));
+    Run result;
+    if (fault == "killed") {
+        result = runInChild({ "backup", archive, base + "/data/*.*" }, "50");
+        QCOMPARE(result.status, -9);
+    } else if (fault == "full") {
+        FullDisk full(1000000);
+        result = run({ "backup", archive, base + "/data/*.*" });
+        QVERIFY2(result.err.contains("Cannot write to archive: " + replacingbackup::temporaryName(archive)),
+            qPrintable(result.err));
+    } else {
+        // Opens fine, fails on the first read, even for root.
+        result = run({ "backup", archive, base + "/data/*.*", "/proc/self/mem" });
+        QVERIFY2(result.err.startsWith("kelvora-backup: Cannot read file: /proc/self/mem: "), qPrintable(result.err));
+    }
+    QVERIFY(result.status != 0);
+    QCOMPARE(readAll(archive), previous);
+    if (fault != "killed")
+        QVERIFY(!QFileInfo::exists(replacingbackup::temporaryName(archive)));
+
+    // The next run takes whatever a killed one left and puts a whole new archive in place.
+    QCOMPARE(run({ "backup", archive, base + "/data/*.*" }).status, 0);
+    QCOMPARE(QDir(base).entryList(QDir::Files | QDir::Hidden), QStringList({ "noite.bck" }));
+    QCOMPARE(run({ "restore", archive, base + "/back" }).status, 0);
+    QCOMPARE(readAll(base + "/back/b.db"), readAll(base + "/data/b.db"));
+}
+
+void TestBackupCli::unreadableArchiveIsNamedWithItsCause()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to run the command as another user");
+    // A folder the other user may enter, holding an archive only root may read.
+    const QString folder = QDir::tempPath() + "/kelvora-cli-" + QString::number(QCoreApplication::applicationPid());
+    QDir(folder).removeRecursively();
+    writeBytes(folder + "/privado.bck", ArchiveBuilder().header("", 0, 0).endOfArchive().data());
+    QVERIFY(QFile::setPermissions(
+        folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(folder + "/privado.bck", QFile::ReadOwner | QFile::WriteOwner));
+    const Run result = runInChild({ "list", folder + "/privado.bck" }, "-1", true);
+    QDir(folder).removeRecursively();
+    QCOMPARE(result.status, 1);
+    QCOMPARE(result.err, "kelvora-backup: cannot open archive " + folder + "/privado.bck: Permission denied\n");
+}
+
+void TestBackupCli::backupSaysWhichLinksItSkipped()
+{
+    const QString base = m_dir.filePath("links");
+    writeBytes(base + "/secret", "segredo");
+    writeBytes(base + "/data/a.db", "a");
+    QVERIFY(QFile::link(base + "/secret", base + "/data/shadow"));
+    Run result = run({ "backup", base + "/a.bck", base + "/data/*.*" });
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.err, "kelvora-backup: skipped " + base + "/data/shadow: symbolic link not followed\n");
+    QVERIFY(!run({ "list", base + "/a.bck" }).out.contains("shadow"));
+    result = run({ "backup", base + "/b.bck", base + "/data/*.*", "--follow-links" });
+    QCOMPARE(result.status, 0);
+    QVERIFY(result.err.isEmpty());
+    QVERIFY(run({ "list", base + "/b.bck" }).out.contains(base + "/data/shadow"));
+}
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], childSwitch) == 0) {
+        QCoreApplication app(argc, argv);
+        return runChild(app.arguments().mid(2));
+    }
+    QCoreApplication app(argc, argv);
+    TestBackupCli test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_backupcli.moc"

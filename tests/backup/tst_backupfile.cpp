@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using testfiles::readAll;
@@ -48,7 +51,8 @@ void writeFile(const QString& path, const QByteArray& data, const QDateTime& whe
     QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
 }
 
-QString stored(const QString& path) { return QDir::toNativeSeparators(path).toLower(); }
+// The name our writer stores: the full path, in its real case on this case-sensitive system.
+QString stored(const QString& path) { return QDir::toNativeSeparators(path); }
 
 // An engine whose events are recorded rather than shown.
 struct Recorder {
@@ -83,7 +87,7 @@ private Q_SLOTS:
     void restoreModes_data();
     void restoreModes();
     void noOverwriteSkipsTheBlocksOfAnExistingFile();
-    void namesAreStoredAndRestoredInLowerCase();
+    void namesKeepTheirCaseAndLowerCaseNamesRestoreAsStored();
     void progressAndZeroTotal();
     void cancelThroughProgress_data();
     void cancelThroughProgress();
@@ -97,6 +101,13 @@ private Q_SLOTS:
     void attachedStream();
     void filePatterns_data();
     void filePatterns();
+    void restoreNeverWritesThroughLinksOrSpecialFiles_data();
+    void restoreNeverWritesThroughLinksOrSpecialFiles();
+    void volumesOfAnotherArchiveOrOutOfOrderFail_data();
+    void volumesOfAnotherArchiveOrOutOfOrderFail();
+    void backupSkipsLinksUnlessAskedAndSaysSo_data();
+    void backupSkipsLinksUnlessAskedAndSaysSo();
+    void archivesAndRestoredFilesArePrivate();
 
 private:
     QTemporaryDir m_dir;
@@ -322,15 +333,31 @@ void TestBackupFile::noOverwriteSkipsTheBlocksOfAnExistingFile()
     QCOMPARE(readAll(m_target + "/b.db"), second);
 }
 
-void TestBackupFile::namesAreStoredAndRestoredInLowerCase()
+void TestBackupFile::namesKeepTheirCaseAndLowerCaseNamesRestoreAsStored()
 {
-    writeFile(m_source + "/Clientes.DB", "x");
+    // "Dados/Notas.TXT" and "dados/notas.txt" are different files here: the real case is stored.
+    writeFile(m_source + "/Dados/Notas.TXT", "x");
     TBackupFile engine;
     engine.setSaveFileID(false);
-    QVERIFY(engine.Backup({ m_source + "/*.*" }, m_archive));
+    QVERIFY(engine.Backup({ m_source + "/Dados/*.*" }, m_archive));
     const ParsedVolume archive = ParsedVolume::parse(readAll(m_archive), true);
-    QCOMPARE(archive.entries.value(0).name, stored(m_source + "/Clientes.DB").toLatin1());
-    QVERIFY(archive.entries.value(0).name.endsWith("/clientes.db"));
+    QCOMPARE(archive.entries.value(0).name, (m_source + "/Dados/Notas.TXT").toUtf8());
+    const QString elsewhere = m_target + "/full";
+    engine.setRestoreFullPath(true);
+    QVERIFY(engine.Restore(m_archive, elsewhere));
+    QCOMPARE(readAll(elsewhere + m_source + "/Dados/Notas.TXT"), QByteArray("x"));
+    // Without a target the file goes back where it came from, not to a lower-case twin folder.
+    QVERIFY(QDir(m_source + "/Dados").removeRecursively());
+    engine.setRestoreFullPath(false);
+    QVERIFY(engine.Restore(m_archive, QString()));
+    QCOMPARE(readAll(m_source + "/Dados/Notas.TXT"), QByteArray("x"));
+    QVERIFY(!QFileInfo::exists(m_source + "/dados"));
+
+    // An archive of a writer that stores lower case restores in lower case, as it always did.
+    ArchiveBuilder lower;
+    lower.header("", 1, 1).entry("c:\\dados\\clientes.db", 0).zblock("y").endOfData().endOfArchive();
+    testfiles::writeBytes(m_archive, lower.data());
+    engine.setRestoreFullPath(false);
     QVERIFY(engine.Restore(m_archive, m_target));
     QCOMPARE(QDir(m_target).entryList(QDir::Files), QStringList({ "clientes.db" }));
 }
@@ -383,8 +410,13 @@ void TestBackupFile::cancelThroughProgress()
     recorder.cancelAtReport = duringRestore ? 0 : 1; // the first block (after the backup's opening 0)
 
     if (duringRestore) {
+        // The file being written when the run stopped never appears half-written under its name,
+        // and nothing temporary stays beside it.
+        writeFile(m_target + "/a.db", "earlier");
         QVERIFY(!engine.Restore(m_archive, m_target));
-        QCOMPARE(QFileInfo(m_target + "/a.db").size(), 16384);
+        QCOMPARE(readAll(m_target + "/a.db"), QByteArray("earlier"));
+        QCOMPARE(
+            QDir(m_target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList({ "a.db" }));
     } else {
         QVERIFY(!engine.Backup({ m_source + "/*.*" }, m_archive));
         // One block stored, then no end of data and no end marker.
@@ -549,6 +581,167 @@ void TestBackupFile::filePatterns()
     for (QString& file : files)
         file = file.mid(m_source.size());
     QCOMPARE(files, expected);
+}
+
+void TestBackupFile::restoreNeverWritesThroughLinksOrSpecialFiles_data()
+{
+    QTest::addColumn<QString>("inTarget"); // what waits in the target: link, dangling, folder-link, fifo, hard
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("fullPath");
+    QTest::addColumn<bool>("succeeds");
+    QTest::newRow("link to a file") << "link" << int(TBackupFile::rmAll) << false << false;
+    QTest::newRow("link to an older file, newer only") << "link" << int(TBackupFile::rmNewer) << false << true;
+    QTest::newRow("dangling link, no overwrite") << "dangling" << int(TBackupFile::rmNoOverwrite) << false << true;
+    QTest::newRow("dangling link") << "dangling" << int(TBackupFile::rmAll) << false << false;
+    QTest::newRow("linked folder, full path") << "folder-link" << int(TBackupFile::rmAll) << true << false;
+    QTest::newRow("FIFO") << "fifo" << int(TBackupFile::rmAll) << false << false;
+    QTest::newRow("hard link is replaced, not written into") << "hard" << int(TBackupFile::rmAll) << false << true;
+}
+
+// What another user may have left in a restore's target never makes the restore write elsewhere,
+// hang, or into anything but a regular file of its own.
+void TestBackupFile::restoreNeverWritesThroughLinksOrSpecialFiles()
+{
+    QFETCH(QString, inTarget);
+    QFETCH(int, mode);
+    QFETCH(bool, fullPath);
+    QFETCH(bool, succeeds);
+    writeFile(m_source + "/a.db", "from the archive");
+    TBackupFile engine;
+    QVERIFY(engine.Backup({ m_source + "/*.*" }, m_archive));
+
+    const QString outside = QFileInfo(m_target).absolutePath() + "/outside";
+    writeFile(outside + "/victim.txt", "victim", QDateTime(QDate(2001, 1, 1), QTime(0, 0)));
+    QVERIFY(QDir().mkpath(m_target));
+    const QByteArray entry = QFile::encodeName(m_target + "/a.db");
+    if (inTarget == "link")
+        QVERIFY(QFile::link(outside + "/victim.txt", m_target + "/a.db"));
+    if (inTarget == "dangling")
+        QVERIFY(QFile::link(outside + "/new.txt", m_target + "/a.db"));
+    if (inTarget == "fifo")
+        QCOMPARE(::mkfifo(entry.constData(), 0600), 0);
+    if (inTarget == "hard")
+        QCOMPARE(::link(QFile::encodeName(outside + "/victim.txt").constData(), entry.constData()), 0);
+    if (inTarget == "folder-link") // the first folder of the stored path leads out of the target
+        QVERIFY(QFile::link(outside, m_target + u'/' + m_source.section(u'/', 1, 1)));
+
+    engine.setRestoreMode(TBackupFile::TRestoreMode(mode));
+    engine.setRestoreFullPath(fullPath);
+    Recorder recorder(engine);
+    QCOMPARE(engine.Restore(m_archive, m_target), succeeds);
+    if (!succeeds) {
+        QCOMPARE(recorder.errors, ErrorList({ { 1, "Cannot read file" } }));
+        QVERIFY2(engine.ErrorDetail().startsWith(m_target + u'/'), qPrintable(engine.ErrorDetail()));
+    }
+    QCOMPARE(readAll(outside + "/victim.txt"), QByteArray("victim"));
+    QCOMPARE(
+        QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList({ "victim.txt" }));
+    if (inTarget == "hard")
+        QCOMPARE(readAll(m_target + "/a.db"), QByteArray("from the archive"));
+    if (inTarget == "fifo")
+        QVERIFY(!QFileInfo(m_target + "/a.db").isFile());
+}
+
+void TestBackupFile::volumesOfAnotherArchiveOrOutOfOrderFail_data()
+{
+    QTest::addColumn<bool>("fileList");
+    QTest::addColumn<QStringList>("volumes"); // where x.bck, x.002, x.003 come from: "a1" = a's first...
+    QTest::newRow("another archive's middle volume") << true << QStringList { "a1", "b2", "a3" };
+    QTest::newRow("volumes swapped") << true << QStringList { "a1", "a3", "a2" };
+    QTest::newRow("volumes swapped, no file list") << false << QStringList { "a1", "a3", "a2" };
+    QTest::newRow("another archive's middle volume, no file list") << false << QStringList { "a1", "b2", "a3" };
+}
+
+// The archive a shop restores must be the archive it made: volumes of another archive, or its own in
+// the wrong order, fail the restore instead of giving a file that mixes them.
+void TestBackupFile::volumesOfAnotherArchiveOrOutOfOrderFail()
+{
+    QFETCH(bool, fileList);
+    QFETCH(QStringList, volumes);
+    const QByteArray first = randomBytes(120000, 21);
+    writeFile(m_source + "/a/dados.db", first);
+    writeFile(m_source + "/b/dados.db", compressible(1200000));
+    auto backup = [&](const QString& folder, const QString& archive) {
+        TBackupFile engine;
+        engine.setSaveFileID(fileList);
+        engine.setMaxSize(60000);
+        engine.OnNeedDisk = [](TBackupFile&, int, bool&) {};
+        return engine.Backup({ m_source + u'/' + folder + "/*.*" }, archive);
+    };
+    const QString base = QFileInfo(m_archive).absolutePath();
+    QVERIFY(backup("a", base + "/a.bck"));
+    QVERIFY(backup("b", base + "/b.bck"));
+    for (int n = 1; n <= 3; ++n) {
+        const QString& from = volumes[n - 1];
+        const QString source
+            = base + u'/' + from[0] + (from[1] == u'1' ? QStringLiteral(".bck") : QStringLiteral(".00") + from[1]);
+        QVERIFY2(QFileInfo::exists(source), qPrintable(source));
+        QVERIFY(QFile::copy(source, n == 1 ? m_archive : TBackupFile::volumeName(m_archive, n)));
+    }
+    QVERIFY(!QFileInfo::exists(base + "/a.004"));
+
+    TBackupFile engine;
+    Recorder recorder(engine);
+    QVERIFY(!engine.Restore(m_archive, m_target));
+    QCOMPARE(recorder.errors.size(), 1);
+    QVERIFY(!QFileInfo::exists(m_target + "/dados.db") || readAll(m_target + "/dados.db") == first);
+    QList<TBackupEntry> entries;
+    QVERIFY(!engine.List(m_archive, nullptr, &entries));
+}
+
+void TestBackupFile::backupSkipsLinksUnlessAskedAndSaysSo_data()
+{
+    QTest::addColumn<bool>("follow");
+    QTest::newRow("links skipped") << false;
+    QTest::newRow("links followed when asked") << true;
+}
+
+void TestBackupFile::backupSkipsLinksUnlessAskedAndSaysSo()
+{
+    QFETCH(bool, follow);
+    const QString secret = QFileInfo(m_source).absolutePath() + "/root-only/shadow";
+    writeFile(secret, "segredo");
+    writeFile(m_source + "/real.db", "real");
+    QVERIFY(QFile::link(secret, m_source + "/link.db"));
+    // A FIFO would block the backup forever if it were opened for reading.
+    QCOMPARE(::mkfifo(QFile::encodeName(m_source + "/pipe.db").constData(), 0600), 0);
+
+    TBackupFile engine;
+    engine.setSaveFileID(false);
+    engine.setFollowLinks(follow);
+    Recorder recorder(engine);
+    QVERIFY(engine.Backup({ m_source + "/*.*" }, m_archive));
+    QStringList names;
+    QByteArray data;
+    for (const auto& entry : ParsedVolume::parse(readAll(m_archive), true).entries) {
+        names << QFileInfo(QString::fromUtf8(entry.name)).fileName();
+        data += entry.data;
+    }
+    QStringList skipped { m_source + "/pipe.db: not a regular file" };
+    if (follow) {
+        QCOMPARE(names, QStringList({ "link.db", "real.db" }));
+        QCOMPARE(data, QByteArray("segredoreal"));
+    } else {
+        QCOMPARE(names, QStringList({ "real.db" }));
+        QVERIFY(!data.contains("segredo"));
+        skipped.prepend(m_source + "/link.db: symbolic link not followed");
+    }
+    QCOMPARE(engine.SkippedFiles(), skipped);
+}
+
+void TestBackupFile::archivesAndRestoredFilesArePrivate()
+{
+    const mode_t previous = ::umask(022);
+    writeFile(m_source + "/usuarios.db", randomBytes(70000, 8));
+    TBackupFile engine;
+    engine.setMaxSize(40000);
+    engine.OnNeedDisk = [](TBackupFile&, int, bool&) {};
+    const bool ok = engine.Backup({ m_source + "/*.*" }, m_archive) && engine.Restore(m_archive, m_target);
+    ::umask(previous);
+    QVERIFY(ok);
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
+    for (const QString& file : { m_archive, TBackupFile::volumeName(m_archive, 2), m_target + "/usuarios.db" })
+        QCOMPARE(QFileInfo(file).permissions() & ~(QFile::ReadUser | QFile::WriteUser), owner);
 }
 
 QTEST_GUILESS_MAIN(TestBackupFile)

@@ -48,6 +48,8 @@ private Q_SLOTS:
     void damagedArchives_data();
     void damagedArchives();
     void withoutTargetFolderOnlyAbsolutePaths();
+    void archivesThatDoNotAddUp_data();
+    void archivesThatDoNotAddUp();
 
 private:
     QTemporaryDir m_dir;
@@ -165,7 +167,7 @@ void TestBackupFormat::writerOutputMatchesTheLayout()
     };
     ArchiveBuilder expected;
     expected.header("Back-up", qint32(content.size()), 1)
-        .entry(QDir::toNativeSeparators(source).toLower().toLatin1(), dosdate::pack(when));
+        .entry(QDir::toNativeSeparators(source).toLatin1(), dosdate::pack(when));
     block(expected, content.left(16384));
     block(expected, content.mid(16384, 16384));
     block(expected, content.mid(32768));
@@ -283,7 +285,9 @@ void TestBackupFormat::damagedArchives_data()
         << true;
     QTest::newRow("raw block longer than a block")
         << start().entry("c:\\d\\b.db", 0).int32(-16385).bytes(QByteArray(16385, 'x')).data() << false << 1 << true;
-    QTest::newRow("volume marker without digits") << start().text("NEXT:DISKabc").data() << false << 5 << true;
+    // The marker right after the first file's data says that file goes on in another volume: it is
+    // not complete, so it does not appear.
+    QTest::newRow("volume marker without digits") << start().text("NEXT:DISKabc").data() << false << 5 << false;
 }
 
 void TestBackupFormat::damagedArchives()
@@ -330,6 +334,126 @@ void TestBackupFormat::withoutTargetFolderOnlyAbsolutePaths()
     QVERIFY(!engine.Restore(m_base + "/y.bck", QString()));
     QCOMPARE(engine.ErrorCode(), 5);
     QVERIFY(!QFileInfo::exists(QDir::current().filePath("rel")));
+}
+
+void TestBackupFormat::archivesThatDoNotAddUp_data()
+{
+    QTest::addColumn<QList<QByteArray>>("volumes"); // x.bck, x.002, ...
+    QTest::addColumn<QString>("detail"); // part of the error's detail
+
+    const QByteArray block = pattern(16384);
+    auto listed = [](const QList<QPair<QByteArray, qint64>>& files) {
+        QByteArray text;
+        for (const auto& [name, size] : files)
+            text += name + '\t' + QByteArray::number(clientesDate) + '=' + QByteArray::number(size) + "\r\n";
+        return text;
+    };
+    auto start = [&](qint32 total, qint32 count) {
+        ArchiveBuilder b;
+        b.header("Back-up", total, count).entry("c:\\d\\a.db", clientesDate).zblock(block);
+        return b;
+    };
+
+    QTest::newRow("a volume names itself as the next")
+        << QList<QByteArray> { start(3 * 16384, 1).endOfData().nextDisk(2).data(),
+               ArchiveBuilder().tag().zblock(block).endOfData().nextDisk(2).data() }
+        << "names volume 2 as the next one after volume 2";
+    QTest::newRow("a volume names an earlier one")
+        << QList<QByteArray> { start(4 * 16384, 1).endOfData().nextDisk(2).data(),
+               ArchiveBuilder().tag().zblock(block).endOfData().nextDisk(3).data(),
+               ArchiveBuilder().tag().zblock(block).endOfData().nextDisk(2).data() }
+        << "names volume 2 as the next one after volume 3";
+    QTest::newRow("a volume skips one") << QList<QByteArray> { start(2 * 16384, 1).endOfData().nextDisk(3).data(),
+        QByteArray(), ArchiveBuilder().tag().zblock(block).endOfData().endOfArchive().data() }
+                                        << "names volume 3 as the next one after volume 1";
+    QTest::newRow("more data than the header's total")
+        << QList<QByteArray> { start(100, 1).endOfData().endOfArchive().data() }
+        << "more data than the archive declares";
+    QTest::newRow("less data than the header's total")
+        << QList<QByteArray> { start(16385, 1).endOfData().endOfArchive().data() }
+        << "holds 16384 bytes, its header declares 16385";
+    QTest::newRow("more files than the header counts") << QList<QByteArray> {
+        start(16384 + 4, 0).endOfData().entry("c:\\d\\b.db", 0).zblock("abcd").endOfData().endOfArchive().data()
+    } << "more files than the header declares (0)";
+
+    const QByteArray list = listed({ { "c:\\d\\a.db", 10 } });
+    QTest::newRow("a file larger than its list says")
+        << QList<QByteArray> { ArchiveBuilder()
+                                   .header("Back-up", qint32(list.size() + 10), 1)
+                                   .entry("FILE:LIST", listDate)
+                                   .zblock(list)
+                                   .endOfData()
+                                   .entry("c:\\d\\a.db", clientesDate)
+                                   .zblock(block)
+                                   .endOfData()
+                                   .endOfArchive()
+                                   .data() }
+        << "more data than the archive declares (10 bytes)";
+    const QByteArray longer = listed({ { "c:\\d\\a.db", 20000 } });
+    QTest::newRow("a file smaller than its list says")
+        << QList<QByteArray> { ArchiveBuilder()
+                                   .header("Back-up", qint32(longer.size() + 20000), 1)
+                                   .entry("FILE:LIST", listDate)
+                                   .zblock(longer)
+                                   .endOfData()
+                                   .entry("c:\\d\\a.db", clientesDate)
+                                   .zblock(block)
+                                   .endOfData()
+                                   .endOfArchive()
+                                   .data() }
+        << "holds 16384 bytes, the file list declares 20000";
+    const QByteArray right = listed({ { "c:\\d\\a.db", 16384 } });
+    QTest::newRow("a file the list does not name")
+        << QList<QByteArray> { ArchiveBuilder()
+                                   .header("Back-up", qint32(right.size() + 16384), 2)
+                                   .entry("FILE:LIST", listDate)
+                                   .zblock(right)
+                                   .endOfData()
+                                   .entry("c:\\d\\b.db", clientesDate)
+                                   .zblock(block)
+                                   .endOfData()
+                                   .endOfArchive()
+                                   .data() }
+        << "not in the archive's file list";
+    QTest::newRow("header and list disagree")
+        << QList<QByteArray> { ArchiveBuilder()
+                                   .header("Back-up", qint32(right.size() + 16384 + 1), 1)
+                                   .entry("FILE:LIST", listDate)
+                                   .zblock(right)
+                                   .endOfData()
+                                   .entry("c:\\d\\a.db", clientesDate)
+                                   .zblock(block)
+                                   .endOfData()
+                                   .endOfArchive()
+                                   .data() }
+        << "the file list";
+}
+
+// An archive whose volumes, header and file list do not agree with its data is refused, by list and
+// restore alike, and none of its files appears: output never goes beyond what the archive declares.
+void TestBackupFormat::archivesThatDoNotAddUp()
+{
+    QFETCH(QList<QByteArray>, volumes);
+    QFETCH(QString, detail);
+    const QString archive = m_base + "/x.bck";
+    for (qsizetype n = 0; n < volumes.size(); ++n) {
+        if (!volumes[n].isEmpty())
+            writeBytes(n == 0 ? archive : TBackupFile::volumeName(archive, int(n + 1)), volumes[n]);
+    }
+    const QString target = m_base + "/target";
+    for (const bool listing : { true, false }) {
+        TBackupFile engine;
+        ErrorList errors;
+        int disks = 0;
+        engine.OnError = [&](TBackupFile&, int c, const QString& text) { errors.append({ c, text }); };
+        engine.OnNeedDisk = [&](TBackupFile&, int, bool& continueRun) { continueRun = ++disks < 10; };
+        QList<TBackupEntry> entries;
+        QVERIFY(!(listing ? engine.List(archive, nullptr, &entries) : engine.Restore(archive, target)));
+        QCOMPARE(errors, ErrorList({ { 5, TBackupFile::errorText(5) } }));
+        QVERIFY2(engine.ErrorDetail().contains(detail), qPrintable(engine.ErrorDetail()));
+        QVERIFY(disks < 3);
+    }
+    QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestBackupFormat)

@@ -87,6 +87,8 @@ private Q_SLOTS:
     void failedRestoreLeavesTheDataUntouched();
     void killedRestoreLeavesAUsableDatabase_data();
     void killedRestoreLeavesAUsableDatabase();
+    void whatStandsInTheWayOfARestoredFile_data();
+    void whatStandsInTheWayOfARestoredFile();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -153,7 +155,7 @@ void TestStagedRestore::failedRestoreLeavesTheDataUntouched()
         QVERIFY(writeFile(archive, bytes.left(bytes.size() * 6 / 10)));
     } else if (damage == u"flipped") {
         // The entry of the database: name length and name, date, tag, then its first block.
-        const QByteArray name = QDir::toNativeSeparators(m_data + "/kelvora.db").toLower().toUtf8();
+        const QByteArray name = QDir::toNativeSeparators(m_data + "/kelvora.db").toUtf8();
         const qint32 nameLength = qint32(name.size());
         const QByteArray entry = QByteArray(reinterpret_cast<const char*>(&nameLength), 4) + name;
         const qsizetype at = bytes.indexOf(entry);
@@ -229,6 +231,52 @@ void TestStagedRestore::killedRestoreLeavesAUsableDatabase()
         QCOMPARE(rolesIn(m_data), oldRoles);
     }
     QCOMPARE(readFile(m_data + "/solto.txt"), QByteArray("fora do arquivo\n"));
+}
+
+void TestStagedRestore::whatStandsInTheWayOfARestoredFile_data()
+{
+    QTest::addColumn<QString>("inTheWay");
+    QTest::addColumn<StagedRestore::Outcome>("outcome");
+    QTest::newRow("a folder with files in it") << "folder" << StagedRestore::Outcome::SwapFailed;
+    QTest::newRow("a link to a file elsewhere") << "link" << StagedRestore::Outcome::Restored;
+}
+
+// A folder where a restored file goes is never moved aside (and deleted with the leftovers): the
+// restore stops before anything moves. A link is replaced by the restored file, never written
+// through.
+void TestStagedRestore::whatStandsInTheWayOfARestoredFile()
+{
+    QFETCH(QString, inTheWay);
+    QFETCH(StagedRestore::Outcome, outcome);
+    const QString notes = m_data + "/notas.txt";
+    const QString elsewhere = m_db->work().file("outro/notas.txt");
+    QVERIFY(QFile::remove(notes));
+    if (inTheWay == "folder") {
+        QVERIFY(QDir().mkpath(notes));
+        QVERIFY(writeFile(notes + "/importante.txt", "não pode sumir"));
+    } else {
+        QVERIFY(QDir().mkpath(QFileInfo(elsewhere).absolutePath()));
+        QVERIFY(writeFile(elsewhere, "de outro lugar"));
+        QVERIFY(QFile::link(elsewhere, notes));
+    }
+    const auto before = snapshot(m_data);
+
+    TBackupFile engine;
+    configure(engine);
+    StagedRestore staged(m_data);
+    QCOMPARE(staged.restore(engine, m_archive), outcome);
+    QVERIFY(noLeftovers(m_data));
+    if (inTheWay == "folder") {
+        QCOMPARE(readFile(notes + "/importante.txt"), QByteArray("não pode sumir"));
+        QVERIFY2(staged.problem().startsWith(notes), qPrintable(staged.problem()));
+        QCOMPARE(snapshot(m_data), before);
+        QCOMPARE(rolesIn(m_data), oldRoles);
+    } else {
+        QCOMPARE(readFile(elsewhere), QByteArray("de outro lugar"));
+        QVERIFY(!QFileInfo(notes).isSymLink());
+        QCOMPARE(readFile(notes), newNotes);
+        QCOMPARE(rolesIn(m_data), newRoles);
+    }
 }
 
 int main(int argc, char** argv)

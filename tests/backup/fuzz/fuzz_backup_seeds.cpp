@@ -18,6 +18,33 @@ bool writeFile(const QString& path, const QByteArray& data)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
 }
 
+QByteArray int32Bytes(qint32 value)
+{
+    const auto u = quint32(value);
+    const char bytes[4] = { char(u & 0xFF), char(u >> 8 & 0xFF), char(u >> 16 & 0xFF), char(u >> 24 & 0xFF) };
+    return QByteArray(bytes, 4);
+}
+
+// An archive whose names meet the links, the FIFO and the linked folder the harness leaves in the
+// target, so the fuzzer starts next to them.
+QByteArray linkNames()
+{
+    const QList<QByteArray> names { "c:\\k\\evil.txt", "c:\\k\\dangling.db", "c:\\k\\pipe.db", "/linkdir/x.db",
+        "/linkdir/sub/y.db" };
+    const QByteArray content("EVIL DATA");
+    QByteArray list;
+    for (const QByteArray& name : names)
+        list += name + "\t1000=" + QByteArray::number(content.size()) + "\r\n";
+    auto entry = [&](const QByteArray& name, const QByteArray& data) {
+        return int32Bytes(qint32(name.size())) + name + int32Bytes(0x58210000) + QByteArray("EC2\0", 4)
+            + int32Bytes(-qint32(data.size())) + data + int32Bytes(0);
+    };
+    QByteArray archive = int32Bytes(7) + "Back-up" + int32Bytes(qint32(list.size() + names.size() * content.size()))
+        + int32Bytes(qint32(names.size())) + entry("FILE:LIST", list);
+    for (const QByteArray& name : names)
+        archive += entry(name, content);
+    return archive + int32Bytes(0);
+}
 }
 
 int main(int argc, char* argv[])
@@ -70,5 +97,6 @@ int main(int argc, char* argv[])
         if (seed.maxSize)
             ok = QFile::copy(TBackupFile::volumeName(archive, 2), corpus + QStringLiteral("/split.002")) && ok;
     }
+    ok = writeFile(corpus + QStringLiteral("/links.bck"), linkNames()) && ok;
     return ok ? 0 : 1;
 }
