@@ -1,6 +1,7 @@
 // The clients screen over 100,000 clients: opening it at its last client, one keystroke of the
 // name search (a common text and one that matches nobody, which reads the whole name index) and a
 // search by code. Each is set against the same statements run bare through Qt Sql in the same run.
+#include "../BenchSupport.h"
 #include "data/Database.h"
 #include "data/Table.h"
 #include "registries/ClientsScreen.h"
@@ -10,31 +11,14 @@
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
-#include <chrono>
-#include <fstream>
 #include <numeric>
 #include <random>
-#include <string>
 
 namespace {
 
+using bench::compare;
+
 constexpr int clientCount = 100'000;
-
-long rssKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-
-double seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 struct Fixture {
     QTemporaryDir dir;
@@ -119,30 +103,6 @@ Fixture& fixture()
 {
     static Fixture f;
     return f;
-}
-
-// Times work and reference alternately, so both see the same caches, and reports the ratio.
-template <typename Work, typename Reference> void compare(benchmark::State& state, Work work, Reference reference)
-{
-    double workTotal = 0, referenceTotal = 0;
-    long rssGrowth = 0;
-    for (auto _ : state) {
-        const long before = rssKb();
-        auto t0 = std::chrono::steady_clock::now();
-        work();
-        workTotal += seconds(t0);
-        rssGrowth = std::max(rssGrowth, rssKb() - before);
-        state.PauseTiming();
-        t0 = std::chrono::steady_clock::now();
-        reference();
-        referenceTotal += seconds(t0);
-        state.ResumeTiming();
-    }
-    const double n = double(state.iterations());
-    state.counters["ms"] = workTotal / n * 1000;
-    state.counters["bare_ms"] = referenceTotal / n * 1000;
-    state.counters["vs_bare"] = workTotal / referenceTotal;
-    state.counters["rss_growth_MB"] = double(rssGrowth) / 1024.0;
 }
 
 void BM_OpenScreenAtLastClient(benchmark::State& state)

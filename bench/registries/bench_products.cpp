@@ -3,6 +3,7 @@
 // one keystroke of the picker's prefix filter over 100,000 products. Each is set against the same
 // statements run bare through Qt Sql in the same run; the query plans of the per-product sums are
 // printed so that a sum which stopped using its index shows.
+#include "../BenchSupport.h"
 #include "data/Database.h"
 #include "data/Table.h"
 #include "registries/ProductPicker.h"
@@ -12,22 +13,17 @@
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
 #include <random>
 
 namespace {
 
+using bench::compare;
+
 constexpr int productCount = 100'000;
 constexpr int itemRows = 1'000'000;
 constexpr double hotCode = 7891000000017.0; // the product in every tenth item
 constexpr int stockedProducts = 20'000; // products that have entries and movements
-
-double seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 struct Fixture {
     QTemporaryDir dir;
@@ -175,25 +171,6 @@ Fixture& fixture()
 {
     static Fixture f;
     return f;
-}
-
-template <typename Work, typename Reference> void compare(benchmark::State& state, Work work, Reference reference)
-{
-    double workTotal = 0, referenceTotal = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        work();
-        workTotal += seconds(t0);
-        state.PauseTiming();
-        t0 = std::chrono::steady_clock::now();
-        reference();
-        referenceTotal += seconds(t0);
-        state.ResumeTiming();
-    }
-    const double n = double(state.iterations());
-    state.counters["ms"] = workTotal / n * 1000;
-    state.counters["bare_ms"] = referenceTotal / n * 1000;
-    state.counters["vs_bare"] = workTotal / referenceTotal;
 }
 
 void BM_StockOfOneProduct(benchmark::State& state)

@@ -3,6 +3,7 @@
 #include "data/Table.h"
 #include "platform/Formats.h"
 #include "widgets/TableModel.h"
+#include "widgets/UpperCaseBox.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -71,14 +72,7 @@ ClientPicker::ClientPicker(
     layout->addWidget(m_grid, 1);
     resize(820, 480);
 
-    connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) {
-        const QString upper = text.toUpper();
-        if (upper != text) {
-            const int pos = m_search->cursorPosition();
-            m_search->setText(upper);
-            m_search->setCursorPosition(pos);
-        }
-    });
+    keepUpperCase(m_search);
     connect(m_search, &QLineEdit::textChanged, this, &ClientPicker::searchChanged);
     connect(m_insert, &QPushButton::clicked, this, [this] { pick(Method::Insert); });
     auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);

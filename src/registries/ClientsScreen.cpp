@@ -17,6 +17,7 @@
 #include "widgets/FieldLink.h"
 #include "widgets/RecordBar.h"
 #include "widgets/Screens.h"
+#include "widgets/UpperCaseBox.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -115,14 +116,7 @@ QWidget* TFormCliente::buildRecordPage()
     m_search->setObjectName(QStringLiteral("Localizar"));
     m_search->setMaxLength(50);
     // The search box is upper case like the names it looks for.
-    connect(m_search, &QLineEdit::textEdited, m_search, [this](const QString& text) {
-        const QString upper = text.toUpper();
-        if (upper != text) {
-            const int pos = m_search->cursorPosition();
-            m_search->setText(upper);
-            m_search->setCursorPosition(pos);
-        }
-    });
+    keepUpperCase(m_search);
 
     auto* top = new QHBoxLayout;
     top->addWidget(m_bar);

@@ -6,6 +6,7 @@
 #include "widgets/FieldLink.h"
 #include "widgets/Screens.h"
 #include "widgets/TableModel.h"
+#include "widgets/UpperCaseBox.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -29,14 +30,7 @@ TFormFuncao::TFormFuncao(Database& db, QWidget* parent)
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("Nome"));
     m_name->setMaxLength(m_table->def().field(QStringLiteral("Funcao"))->width);
-    connect(m_name, &QLineEdit::textEdited, m_name, [this](const QString& text) {
-        const QString upper = text.toUpper();
-        if (upper != text) {
-            const int pos = m_name->cursorPosition();
-            m_name->setText(upper);
-            m_name->setCursorPosition(pos);
-        }
-    });
+    keepUpperCase(m_name);
     auto* nameLabel = new QLabel(QStringLiteral("Nome:"), this);
     nameLabel->setBuddy(m_name);
     m_edit = new QLineEdit(this);

@@ -7,6 +7,7 @@
 #include "registries/LabelSheets.h"
 #include "widgets/Screens.h"
 #include "widgets/TableModel.h"
+#include "widgets/UpperCaseBox.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -94,14 +95,7 @@ TForEtiquetas::TForEtiquetas(Database& db, QWidget* parent)
     layout->addWidget(m_grid, 1);
 
     // The box is upper case like the descriptions it looks for; each change restricts the list.
-    connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) {
-        const QString upper = text.toUpper();
-        if (upper != text) {
-            const int pos = m_name->cursorPosition();
-            m_name->setText(upper);
-            m_name->setCursorPosition(pos);
-        }
-    });
+    keepUpperCase(m_name);
     connect(m_name, &QLineEdit::textChanged, this, &TForEtiquetas::restrictTo);
     connect(m_shelf, &QRadioButton::toggled, this, &TForEtiquetas::modelChosen);
     connect(m_standard, &QRadioButton::toggled, this, &TForEtiquetas::modelChosen);

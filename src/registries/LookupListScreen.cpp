@@ -5,6 +5,7 @@
 #include "widgets/FieldLink.h"
 #include "widgets/Navigator.h"
 #include "widgets/TableModel.h"
+#include "widgets/UpperCaseBox.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,22 +15,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
-
-namespace {
-
-void upperCaseAsTyped(QLineEdit* box)
-{
-    QObject::connect(box, &QLineEdit::textEdited, box, [box](const QString& text) {
-        const QString upper = text.toUpper();
-        if (upper != text) {
-            const int pos = box->cursorPosition();
-            box->setText(upper);
-            box->setCursorPosition(pos);
-        }
-    });
-}
-
-} // namespace
 
 LookupListScreen::LookupListScreen(Database& db, const Kind& kind, QWidget* parent)
     : QDialog(parent)
@@ -45,7 +30,7 @@ LookupListScreen::LookupListScreen(Database& db, const Kind& kind, QWidget* pare
     m_name = new QLineEdit(group);
     m_name->setObjectName(QStringLiteral("nome"));
     m_name->setMaxLength(kind.maxLength);
-    upperCaseAsTyped(m_name);
+    keepUpperCase(m_name);
     nameRow->addWidget(m_name, 1);
     form->addLayout(nameRow);
 

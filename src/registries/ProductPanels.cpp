@@ -4,6 +4,7 @@
 #include "data/Table.h"
 #include "platform/Formats.h"
 #include "widgets/TableModel.h"
+#include "widgets/UpperCaseBox.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -84,14 +85,7 @@ ProductSearchPanel::ProductSearchPanel(Table& products, QWidget* parent)
     layout->addLayout(top);
     layout->addWidget(m_grid, 1);
 
-    connect(m_text, &QLineEdit::textEdited, this, [this](const QString& t) {
-        const QString upper = t.toUpper();
-        if (upper != t) {
-            const int pos = m_text->cursorPosition();
-            m_text->setText(upper);
-            m_text->setCursorPosition(pos);
-        }
-    });
+    keepUpperCase(m_text);
     connect(m_text, &QLineEdit::textChanged, this, &ProductSearchPanel::search);
     connect(m_byName, &QRadioButton::toggled, this, &ProductSearchPanel::search);
     connect(m_close, &QPushButton::clicked, this, &ProductSearchPanel::closeRequested);

@@ -4,6 +4,7 @@
 #include "platform/Formats.h"
 #include "registries/ProductRules.h"
 #include "widgets/TableModel.h"
+#include "widgets/UpperCaseBox.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -77,15 +78,8 @@ TFConsulta::TFConsulta(Database& db, ProductPickerCaller& caller, const QString&
     m_model->attach(m_grid);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     connect(m_products, &Table::recordChanged, this, &TFConsulta::showCurrent);
-    connect(m_text, &QLineEdit::textEdited, this, [this](const QString& t) {
-        const QString upper = t.toUpper();
-        if (upper != t) {
-            const int pos = m_text->cursorPosition();
-            m_text->setText(upper);
-            m_text->setCursorPosition(pos);
-        }
-        narrow(m_text->text());
-    });
+    keepUpperCase(m_text);
+    connect(m_text, &QLineEdit::textEdited, this, [this] { narrow(m_text->text()); });
     m_products->first();
     showCurrent();
     m_text->setFocus();

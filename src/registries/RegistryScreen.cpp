@@ -5,6 +5,7 @@
 #include "registries/Numbering.h"
 #include "widgets/EnterMovesFocus.h"
 #include "widgets/RecordBar.h"
+#include "widgets/UpperCaseBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -43,14 +44,7 @@ RegistryScreen::RegistryScreen(Database& db, const Setup& setup, QWidget* parent
     m_search->setObjectName(QStringLiteral("Localizar"));
     m_search->setMaxLength(100);
     // Names are upper case, and so is what looks for them.
-    connect(m_search, &QLineEdit::textEdited, m_search, [this](const QString& text) {
-        const QString upper = text.toUpper();
-        if (upper != text) {
-            const int pos = m_search->cursorPosition();
-            m_search->setText(upper);
-            m_search->setCursorPosition(pos);
-        }
-    });
+    keepUpperCase(m_search);
     auto* searchLabel = new QLabel(QStringLiteral("Localizar:"), m_page);
     searchLabel->setBuddy(m_search);
 
