@@ -453,6 +453,9 @@ bool NotePage::eventFilter(QObject* watched, QEvent* event)
             QMetaObject::invokeMethod(
                 this,
                 [this] {
+                    // Back in the box already (a command that checked the value sent it there).
+                    if (m_boxes.value(QStringLiteral("Valor"))->hasFocus())
+                        return;
                     m_checkingValue = true;
                     valueLeft();
                     m_checkingValue = false;

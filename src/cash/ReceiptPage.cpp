@@ -529,6 +529,9 @@ bool ReceiptPage::eventFilter(QObject* watched, QEvent* event)
             QMetaObject::invokeMethod(
                 this,
                 [this] {
+                    // Back in the box already (a command that checked the value sent it there).
+                    if (m_boxes.value(QStringLiteral("Valor2"))->hasFocus())
+                        return;
                     m_checkingValue = true;
                     valueLeft();
                     m_checkingValue = false;
