@@ -103,6 +103,9 @@ void NotePage::build()
     QLineEdit* inWords = line("Ou");
     inWords->setReadOnly(true);
     inWords->setFocusPolicy(Qt::NoFocus);
+    // Words are read from their beginning.
+    for (QLineEdit* words : { dueWords, inWords })
+        connect(words, &QLineEdit::textChanged, words, [words] { words->setCursorPosition(0); });
     QComboBox* debtor = combo("Emitente");
     const sql::Result clients = sql::select(
         m_db, QStringLiteral("SELECT Nome FROM tbCliente WHERE Nome IS NOT NULL AND Nome <> '' ORDER BY Nome"));
@@ -134,7 +137,7 @@ void NotePage::build()
         captioned(QStringLiteral("Pagarei por esta única via de NOTA PROMISSÓRIA a "), payee, this), 2, 0, 1, 3);
     form->addWidget(captioned(QStringLiteral("CPF / CNPJ"), payeeCpf, this), 2, 3);
     form->addWidget(captioned(QStringLiteral("Valor da nota"), value, this), 3, 0);
-    form->addWidget(captioned(QStringLiteral("Ou a sua Ordem a quantia de :"), inWords, this), 3, 1, 1, 3);
+    form->addWidget(captioned(QStringLiteral("Ou a sua Ordem a quantia de :"), inWords, this), 4, 0, 1, 4);
 
     auto* debtorBox = new QGroupBox(QStringLiteral("Dados do Cliente"), this);
     auto* debtorGrid = new QGridLayout(debtorBox);

@@ -103,6 +103,7 @@ void ReceiptPage::build()
     // The words come from the amount alone, so they can never say something else.
     inWords->setReadOnly(true);
     inWords->setFocusPolicy(Qt::NoFocus);
+    connect(inWords, &QLineEdit::textChanged, inWords, [inWords] { inWords->setCursorPosition(0); });
     QLineEdit* reference = line("Referente");
     QLineEdit* city = line("Cidade");
     QComboBox* uf = combo("UF");
