@@ -95,6 +95,8 @@ private Q_SLOTS:
     void searches();
     void printingChoices();
     void keysMoveTheFocus();
+    void deleteAsksFirst_data();
+    void deleteAsksFirst();
     void layoutsReadBackFromPdf_data();
     void layoutsReadBackFromPdf();
     void logoOfTheShopOrBuiltIn();
@@ -179,9 +181,12 @@ void TestReceipts::leavingTheValue_data()
 {
     QTest::addColumn<bool>("notes");
     QTest::addColumn<QString>("typed");
-    QTest::newRow("receipt 1555,23") << false << QStringLiteral("1555,23");
-    QTest::newRow("receipt 1.555,23 as shown") << false << QStringLiteral("1.555,23");
-    QTest::newRow("note 1555,23") << true << QStringLiteral("1555,23");
+    QTest::addColumn<bool>("withDueDate");
+    QTest::newRow("receipt 1555,23") << false << QStringLiteral("1555,23") << false;
+    QTest::newRow("receipt 1.555,23 as shown") << false << QStringLiteral("1.555,23") << false;
+    QTest::newRow("note 1555,23") << true << QStringLiteral("1555,23") << true;
+    // The note's due date is checked first and only tells; the amount is taken all the same.
+    QTest::newRow("note without its due date") << true << QStringLiteral("1555,23") << false;
 }
 
 // Typing the amount and leaving the box with Enter writes the words, shows the figures with their
@@ -190,6 +195,7 @@ void TestReceipts::leavingTheValue()
 {
     QFETCH(bool, notes);
     QFETCH(QString, typed);
+    QFETCH(bool, withDueDate);
     TFormReciboNP form(db(), QStringLiteral("S"));
     form.pages()->setCurrentIndex(notes ? 1 : 0);
     form.show();
@@ -200,9 +206,11 @@ void TestReceipts::leavingTheValue()
         = notes ? form.notes()->box(QStringLiteral("Valor")) : form.receipts()->box(QStringLiteral("Valor2"));
     if (notes) {
         form.notes()->novo();
-        pick(form.notes()->dayBox(), QStringLiteral("07"));
-        pick(form.notes()->monthBox(), QStringLiteral("01"));
-        pick(form.notes()->yearBox(), QStringLiteral("2011"));
+        if (withDueDate) {
+            pick(form.notes()->dayBox(), QStringLiteral("07"));
+            pick(form.notes()->monthBox(), QStringLiteral("01"));
+            pick(form.notes()->yearBox(), QStringLiteral("2011"));
+        }
     } else {
         form.receipts()->novo();
     }
@@ -217,6 +225,10 @@ void TestReceipts::leavingTheValue()
         QStringLiteral("07 de janeiro de 2009"));
     if (!notes)
         QTRY_COMPARE(QApplication::focusWidget(), form.receipts()->box(QStringLiteral("Referente")));
+    if (notes && !withDueDate) {
+        QCOMPARE(m_prompt->messages(), QStringList({ QStringLiteral("Preencha data corretamente!") }));
+        return;
+    }
     QVERIFY(m_prompt->messages().isEmpty());
     QVERIFY(notes ? form.notes()->gravar() : form.receipts()->gravar());
     const QString table = notes ? QStringLiteral("BD_NP") : QStringLiteral("cadastro");
@@ -588,6 +600,40 @@ void TestReceipts::keysMoveTheFocus()
     QTRY_VERIFY(rg->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == rg);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_COMPARE(QApplication::focusWidget(), page->box(QStringLiteral("Obs_recibo")));
+}
+
+void TestReceipts::deleteAsksFirst_data()
+{
+    QTest::addColumn<bool>("notes");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("receipt") << false << QStringLiteral("DESEJA EXCLUIR ESTE REGISTRO?");
+    QTest::newRow("note") << true << QStringLiteral("Deseja realmente apagar essa nota?");
+}
+
+// "&Apagar" asks, titled "Exclusão"; No keeps the document, Yes deletes it and no other.
+void TestReceipts::deleteAsksFirst()
+{
+    QFETCH(bool, notes);
+    QFETCH(QString, question);
+    const QString table = notes ? QStringLiteral("BD_NP") : QStringLiteral("cadastro");
+    QVERIFY(sql::exec(db(), QStringLiteral("INSERT INTO %1 (Codigo) VALUES (1), (2)").arg(table)).ok());
+    TFormReciboNP form(db(), QStringLiteral("S"));
+    QPushButton* remove
+        = notes ? form.notes()->button(QStringLiteral("&Apagar")) : form.receipts()->button(QStringLiteral("&Apagar"));
+    QVERIFY(remove->isEnabled());
+    m_prompt->no();
+    remove->click();
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)), 2);
+    m_prompt->yes();
+    remove->click();
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Codigo = 1").arg(table)), 1);
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)), 1);
+    QCOMPARE(m_prompt->shown.size(), 2);
+    for (const ScriptedPrompt::Shown& shown : m_prompt->shown) {
+        QCOMPARE(shown.kind, ScriptedPrompt::Shown::Question);
+        QCOMPARE(shown.text, question);
+        QCOMPARE(shown.title, QStringLiteral("Exclusão"));
+    }
 }
 
 void TestReceipts::layoutsReadBackFromPdf_data()
