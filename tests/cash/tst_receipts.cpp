@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -471,6 +472,11 @@ void TestReceipts::issuerListsRemembered()
     QCOMPARE(entrylists::read(QStringLiteral("emitente_nome.txt")),
         QStringList({ QStringLiteral("JOSE DA SILVA"), QStringLiteral("MARIA DOS SANTOS") }));
     QCOMPARE(entrylists::read(QStringLiteral("emitente_cpf.txt")), QStringList({ QStringLiteral("123.456.789-00") }));
+    // The lists are the user's own files, like everything else the program writes.
+    const QFileDevice::Permissions others
+        = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    QCOMPARE(QFile::permissions(m_tdb->work().file(QStringLiteral("emitente_nome.txt"))) & others,
+        QFileDevice::Permissions());
     // A list the installation does not keep is not started by a receipt.
     QVERIFY(!entrylists::exists(QStringLiteral("emitente_rg.txt")));
     QCOMPARE(issuer->count(), 2);
