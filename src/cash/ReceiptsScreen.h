@@ -7,8 +7,7 @@ class NotePage;
 class QTabWidget;
 class ReceiptPage;
 
-// The receipts screen "RECIBO": the page "Emitir Recibo" and the page "Emitir Nota Promissória ".
-// Receipts and notes are documents only; nothing here touches the cash book.
+// The receipts screen "RECIBO" (pages "Emitir Recibo" and "Emitir Nota Promissória "); documents only.
 class TFormReciboNP : public QDialog {
     Q_OBJECT
 public:
