@@ -9,6 +9,7 @@
 #include "app/UsersScreen.h"
 #include "app/Vendor.h"
 #include "backup/BackupScreen.h"
+#include "cash/ReceiptsScreen.h"
 #include "data/Database.h"
 #include "data/Table.h"
 #include "platform/Clock.h"
@@ -242,8 +243,10 @@ void TFormMenu::buildMenus()
     entry(accounts, QStringLiteral("Fluxo"), [this] { notYet(QStringLiteral("Fluxo de Caixa")); });
 
     QMenu* receipts = menu(QStringLiteral("Recibos e &NP"), Command::MenuReceipts);
-    entry(receipts, QStringLiteral("Recibo"), [this] { notYet(QStringLiteral("Recibos")); });
-    entry(receipts, QStringLiteral("Nota Promissoria"), [this] { notYet(QStringLiteral("Notas Promissórias")); });
+    entry(receipts, QStringLiteral("Recibo"),
+        [this] { TFormReciboNP::open(m_db, m_level, TFormReciboNP::Receipts, this); });
+    entry(receipts, QStringLiteral("Nota Promissoria"),
+        [this] { TFormReciboNP::open(m_db, m_level, TFormReciboNP::Notes, this); });
 
     QMenu* admin = menu(QStringLiteral("Auxiliar A&dministrativo"), Command::MenuAdministrative);
     entry(admin, QStringLiteral("Relatórios &Gerais"), [this] { openReports(0); });

@@ -490,6 +490,8 @@ namespace {
             case ReportItem::Kind::Picture:
                 if (!item.text.isEmpty())
                     out.pictures.append({ rect, m_pictures.value(item.text), item.keepAspect });
+                else if (!item.image.isNull())
+                    out.pictures.append({ rect, item.image, item.keepAspect });
                 break;
             case ReportItem::Kind::Ean13: {
                 const QVariant value = item.value ? item.value(row) : QVariant();

@@ -147,6 +147,13 @@ ReportItem& Band::picture(const QRectF& rectMm, const QString& file)
     return item;
 }
 
+ReportItem& Band::picture(const QRectF& rectMm, const QImage& image)
+{
+    auto& item = add(ReportItem::Kind::Picture, rectMm);
+    item.image = image;
+    return item;
+}
+
 ReportItem& Band::line(QPointF fromMm, QPointF toMm, double widthMm)
 {
     auto& item = add(ReportItem::Kind::Line, QRectF(fromMm, toMm));

@@ -26,6 +26,7 @@ struct ReportItem {
     Kind kind = Kind::Label;
     QRectF rectMm; // for a line, from topLeft to bottomRight
     QString text; // label text, or picture file
+    QImage image; // a picture drawn by the program itself, when no file is named
     Expression value; // Value and Ean13: what is shown; Sum: what is added up per detail row
     QString mask; // display mask for numbers (dates always show as dd/mm/yyyy)
     QString prefix;
@@ -77,6 +78,8 @@ public:
     ReportItem& memo(const QRectF& rectMm, const QString& fieldName);
     ReportItem& memoText(const QRectF& rectMm, const QString& text);
     ReportItem& picture(const QRectF& rectMm, const QString& file);
+    // A picture the program draws itself (a form's frame, a built-in logo).
+    ReportItem& picture(const QRectF& rectMm, const QImage& image);
     ReportItem& line(QPointF fromMm, QPointF toMm, double widthMm = 0.2);
     ReportItem& hline(double yMm, double x1Mm, double x2Mm, double widthMm = 0.2);
     ReportItem& rectangle(const QRectF& rectMm, double penMm = 0.2);

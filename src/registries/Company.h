@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class Database;
 
@@ -26,5 +27,9 @@ struct Company {
 
 // The first company record: the one the company screen edits.
 Company read(Database& db);
+// The company record of that name (the first one, should two share it); found is false when none has it.
+Company read(Database& db, const QString& empresa);
+// The names of all company records, in name order, for the issuer and payee drop-downs.
+QStringList names(Database& db);
 
 } // namespace company

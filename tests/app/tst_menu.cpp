@@ -10,6 +10,7 @@
 #include "app/SettingsScreen.h"
 #include "app/Startup.h"
 #include "app/UsersScreen.h"
+#include "cash/ReceiptsScreen.h"
 #include "data/Passwords.h"
 #include "data/Query.h"
 #include "data/Table.h"
@@ -101,6 +102,7 @@ private Q_SLOTS:
     void counterNeedsAProduct();
     void clientsOpenAtLastAndImportIsForAdministrators();
     void registryScreensOpenFromTheirCommands();
+    void receiptsOpenOnTheirPage();
     void unreadableLogoKeepsBuiltIn();
     void logoOffersOnlyReadablePictures();
 
@@ -510,6 +512,22 @@ void TestMenu::registryScreensOpenFromTheirCommands()
     QCOMPARE(opened,
         QStringList({ "TFormFornecedor", "TFormFornecedor", "TFormFornecedor", "TFormFuncionario", "TFormFuncao",
             "TFormEmpresa", "TFormFuncionario" }));
+    QVERIFY(m_prompt->messages().isEmpty());
+}
+
+// "Recibo" opens the receipts screen on its receipt page, "Nota Promissoria" on its note page.
+void TestMenu::receiptsOpenOnTheirPage()
+{
+    loginAs(QStringLiteral("QZW"), TestDatabase::adminPassword);
+    QList<int> pages;
+    screens::ScopedInterceptor i([&](QDialog* d) {
+        if (auto* form = qobject_cast<TFormReciboNP*>(d))
+            pages << form->pages()->currentIndex();
+        return int(QDialog::Rejected);
+    });
+    menu().action(QStringLiteral("Nota Promissoria"))->trigger();
+    menu().action(QStringLiteral("Recibo"))->trigger();
+    QCOMPARE(pages, QList<int>({ 1, 0 }));
     QVERIFY(m_prompt->messages().isEmpty());
 }
 

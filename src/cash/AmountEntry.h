@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// What a receipt or note keeps of the amount typed into its value box: the figures as the box
+// shows them again ("1.555,23") and the words. The box takes what it shows, so "1555,23" and
+// "1.555,23" are the same amount.
+namespace receipts {
+
+struct AmountEntry {
+    QString figures; // "1.555,23"
+    QString words; // never empty when error is
+    QString error; // what to tell the user; the box keeps the focus and nothing is filled in
+    bool ok() const { return error.isEmpty(); }
+};
+
+AmountEntry readAmount(const QString& typed);
+
+// "Valor Não pode ser nulo!"
+QString blankValueMessage();
+
+} // namespace receipts
