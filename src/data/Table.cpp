@@ -149,8 +149,8 @@ QString Table::orderClause() const
 {
     QStringList parts;
     for (const QString& f : m_orderFields)
-        parts << schema::quote(f);
-    parts << QStringLiteral("rowid");
+        parts << m_db->dialect().ascending(schema::quote(f));
+    parts << rowKey();
     return parts.join(QStringLiteral(", "));
 }
 
@@ -161,7 +161,7 @@ QString Table::whereClause(QVariantList& binds, QString* error) const
         const Field* f = m_def->field(m_masterField);
         const QVariant v = schema::toStorage(*f, m_masterValue);
         if (v.isNull())
-            parts << QStringLiteral("0"); // no parent record, no details
+            parts << QStringLiteral("1 = 0"); // no parent record, no details
         else {
             parts << schema::quote(f->name) + QStringLiteral(" = ?");
             binds << v;
@@ -185,12 +185,12 @@ QString Table::whereClause(QVariantList& binds, QString* error) const
         }
     }
     if (!m_filter.isEmpty()) {
-        const QString s = m_filter.toSql(*m_def, binds, error);
+        const QString s = m_filter.toSql(*m_def, binds, error, m_db->dialect());
         if (s.isEmpty())
             return {};
         parts << u'(' + s + u')';
     }
-    return parts.isEmpty() ? QStringLiteral("1") : parts.join(QStringLiteral(" AND "));
+    return parts.isEmpty() ? QStringLiteral("1 = 1") : parts.join(QStringLiteral(" AND "));
 }
 
 bool Table::loadIds()
@@ -203,7 +203,7 @@ bool Table::loadIds()
         return fail(error);
     QSqlQuery q(m_db->sql());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY %3").arg(schema::quote(m_def->name), where, orderClause()));
+    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4").arg(rowKey(), schema::quote(m_def->name), where, orderClause()));
     for (const QVariant& b : binds)
         q.addBindValue(b);
     if (!q.exec())
@@ -242,14 +242,14 @@ QList<QVariantList> Table::readRows(int first, int count) const
     QSqlQuery q(m_db->sql());
     q.setForwardOnly(true);
     if (n == 1) {
-        q.prepare(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = ?").arg(cols.join(u','), schema::quote(m_def->name)));
+        q.prepare(QStringLiteral("SELECT %3, %1 FROM %2 WHERE %3 = ?").arg(cols.join(u','), schema::quote(m_def->name), rowKey()));
         q.addBindValue(m_ids[size_t(first)]);
     } else {
         QStringList marks;
         for (int i = 0; i < n; ++i)
             marks << QStringLiteral("?");
-        q.prepare(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
-                      .arg(cols.join(u','), schema::quote(m_def->name), marks.join(u',')));
+        q.prepare(QStringLiteral("SELECT %4, %1 FROM %2 WHERE %4 IN (%3)")
+                      .arg(cols.join(u','), schema::quote(m_def->name), marks.join(u','), rowKey()));
         for (int i = 0; i < n; ++i)
             q.addBindValue(m_ids[size_t(first + i)]);
     }
@@ -278,6 +278,8 @@ QList<QVariantList> Table::readRows(int first, int count) const
     return out;
 }
 
+QString Table::rowKey() const { return m_db->dialect().rowKey(*m_def); }
+
 int Table::indexOfId(qint64 id) const
 {
     const auto it = std::find(m_ids.begin(), m_ids.end(), id);
@@ -305,8 +307,8 @@ bool Table::placeNew(qint64 id)
     const qint64 last = m_ids.empty() ? id : m_ids.back();
     QSqlQuery q(m_db->sql());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE rowid IN (?, ?) AND %2 ORDER BY %3")
-                  .arg(schema::quote(m_def->name), where, orderClause()));
+    q.prepare(QStringLiteral("SELECT %4 FROM %1 WHERE %4 IN (?, ?) AND %2 ORDER BY %3")
+                  .arg(schema::quote(m_def->name), where, orderClause(), rowKey()));
     q.addBindValue(last);
     q.addBindValue(id);
     for (const QVariant& b : binds)
@@ -486,8 +488,8 @@ std::optional<int> Table::firstInView(const std::function<QString(QVariantList&)
     // Ordered as the view is, the first match comes straight from the order's index, so a large
     // table answers at once.
     QSqlQuery q(m_db->sql());
-    q.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2 AND (%3) ORDER BY %4 LIMIT 1")
-                  .arg(schema::quote(m_def->name), where, cond, orderClause()));
+    q.prepare(QStringLiteral("SELECT %5 FROM %1 WHERE %2 AND (%3) ORDER BY %4 LIMIT 1")
+                  .arg(schema::quote(m_def->name), where, cond, orderClause(), rowKey()));
     for (const QVariant& b : binds)
         q.addBindValue(b);
     if (!q.exec()) {
@@ -540,7 +542,7 @@ bool Table::locate(const QString& fieldName, const QVariant& value, LocateOption
             QString cond = QStringLiteral("%1 >= ? AND %1 < ?").arg(col);
             binds << text << text + QChar(0xFFFF);
             if (!options.caseInsensitive) {
-                cond += QStringLiteral(" AND substr(%1, 1, ?) = ? COLLATE BINARY").arg(col);
+                cond += QStringLiteral(" AND ") + m_db->dialect().exactEquals(QStringLiteral("substr(%1, 1, ?)").arg(col));
                 binds << text.size() << text;
             }
             return cond;
@@ -548,7 +550,7 @@ bool Table::locate(const QString& fieldName, const QVariant& value, LocateOption
         QString cond = col + QStringLiteral(" = ?");
         binds << stored;
         if (f->isText() && !options.caseInsensitive) {
-            cond += QStringLiteral(" AND %1 = ? COLLATE BINARY").arg(col);
+            cond += QStringLiteral(" AND ") + m_db->dialect().exactEquals(col);
             binds << stored;
         }
         return cond;
@@ -696,13 +698,17 @@ bool Table::post()
             binds << v;
         }
         const QString table = schema::quote(m_def->name);
-        q.prepare(cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(u','), marks.join(u',')));
+        // The new row's key comes back with the insert itself: nothing another computer inserts
+        // at the same moment can be taken for it.
+        q.prepare((cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                  : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(u','), marks.join(u',')))
+            + QStringLiteral(" RETURNING ") + rowKey());
         for (const QVariant& b : binds)
             q.addBindValue(b);
-        if (!q.exec())
+        if (!q.exec() || !q.next())
             return fail(QStringLiteral("Não foi possível gravar o registro em %1: %2").arg(m_def->fileName, q.lastError().text()));
-        const qint64 id = q.lastInsertId().toLongLong();
+        const qint64 id = q.value(0).toLongLong();
+        q.finish();
         m_buffer.clear();
         m_modified = false;
         m_state = State::Browse;
@@ -728,7 +734,7 @@ bool Table::post()
     }
     const qint64 id = m_ids[size_t(m_pos)];
     if (!sets.isEmpty()) {
-        q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(schema::quote(m_def->name), sets.join(QStringLiteral(", "))));
+        q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(schema::quote(m_def->name), sets.join(QStringLiteral(", ")), rowKey()));
         for (const QVariant& b : binds)
             q.addBindValue(b);
         q.addBindValue(id);
@@ -779,7 +785,7 @@ bool Table::remove()
     if (m_pos < 0)
         return fail(QStringLiteral("Não há registro para excluir em %1.").arg(m_def->fileName));
     QSqlQuery q(m_db->sql());
-    q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(schema::quote(m_def->name)));
+    q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(schema::quote(m_def->name), rowKey()));
     q.addBindValue(m_ids[size_t(m_pos)]);
     if (!q.exec())
         return fail(QStringLiteral("Não foi possível excluir o registro de %1: %2").arg(m_def->fileName, q.lastError().text()));

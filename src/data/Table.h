@@ -141,6 +141,7 @@ private:
     void setState(State s);
     QString whereClause(QVariantList& binds, QString* error) const;
     QString orderClause() const;
+    QString rowKey() const;
     bool loadIds();
     bool loadCurrent();
     void positionAt(int pos, bool bof, bool eof);
