@@ -6,6 +6,7 @@
 #include "platform/Folders.h"
 
 #include <QDir>
+#include <atomic>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -19,7 +20,7 @@ namespace {
 constexpr int applicationId = 0x4B4C5652;
 
 Database* g_current = nullptr;
-int g_counter = 0;
+std::atomic<int> g_counter = 0; // connections may be made on other threads (one per thread)
 
 QString nativePath(const QString& p) { return QDir::toNativeSeparators(p); }
 

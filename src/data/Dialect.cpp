@@ -80,6 +80,14 @@ QString Dialect::upsert(const QString& table, const QStringList& fields, const Q
             sets.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + sets.join(QStringLiteral(", ")));
 }
 
+QString Dialect::lockNumbering(const schema::TableDef& table) const
+{
+    if (!isPostgres())
+        return {};
+    const int index = int(&table - schema::tables().constData());
+    return QStringLiteral("SELECT pg_advisory_xact_lock(1263293010, %1)").arg(index);
+}
+
 QString Dialect::beginTransaction() const
 {
     return isPostgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");

@@ -53,6 +53,13 @@ public:
     // " LIMIT ?" and " LIMIT ? OFFSET ?" are the same on both; kept here so that no caller wonders.
     QString limit() const { return QStringLiteral(" LIMIT ?"); }
 
+    // Statement that, inside a transaction, keeps every other connection from numbering the table
+    // until the transaction ends; empty on SQLite, where the transaction already holds the one
+    // write lock of the file.
+    QString lockNumbering(const schema::TableDef& table) const;
+    // Appended to a SELECT of one row that is about to be checked and written.
+    QString forUpdate() const { return isPostgres() ? QStringLiteral(" FOR UPDATE") : QString(); }
+
     // The statement that starts the outermost transaction. On SQLite it takes the write lock at
     // once, so that a read-then-write step cannot be overtaken by another program between the two.
     QString beginTransaction() const;
