@@ -10,6 +10,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -150,8 +152,24 @@ bool ScratchLocation::execRaw(const QString& statement) const
     return ok;
 }
 
+namespace {
+// A screen test that meets no cluster in its PostgreSQL run ends as skipped (ctest's return code
+// 77) with the reason, unless scripts/test asked for the cluster.
+QString settleEngine()
+{
+    static const QString why = testengine::unavailable();
+    if (!why.isEmpty()) {
+        if (testengine::required())
+            qFatal("%s", qPrintable(why));
+        fprintf(stderr, "SKIP: %s\n", qPrintable(why));
+        std::exit(77);
+    }
+    return settings::aliasPath(QLatin1String(settings::dataAlias));
+}
+}
+
 TestDatabase::TestDatabase()
-    : m_scratch(std::make_unique<ScratchLocation>(settings::aliasPath(QLatin1String(settings::dataAlias))))
+    : m_scratch(std::make_unique<ScratchLocation>(settleEngine()))
     , m_db(std::make_unique<Database>())
 {
     const Database::Provisioning p { adminPassword, tablePassword };
