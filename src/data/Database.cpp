@@ -68,7 +68,7 @@ QSqlDatabase serverConnection(const DatabaseLocation& where, const QString& name
 
 QString unreachable(const DatabaseLocation& where, const QString& detail)
 {
-    return QStringLiteral("Não foi possível conectar ao servidor de banco de dados %1. Verifique se o servidor está "
+    return QStringLiteral("Não foi possível conectar ao banco de dados %1. Verifique se o servidor está "
                           "ligado e se este computador alcança a rede da loja; nenhum dado foi alterado.\n\n%2")
         .arg(where.describe(), detail.trimmed());
 }

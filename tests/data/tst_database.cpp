@@ -249,7 +249,8 @@ void TestDatabaseFile::unreachableServerIsNamed()
     const Database::Provisioning p { QStringLiteral("a"), QStringLiteral("b") };
     QVERIFY(!db.open(l, &p));
     QVERIFY(!db.isOpen());
-    QVERIFY2(db.errorText().startsWith(QStringLiteral("Não foi possível conectar ao servidor de banco de dados")), qPrintable(db.errorText()));
+    QVERIFY2(db.errorText().startsWith(QStringLiteral("Não foi possível conectar ao banco de dados \"loja\" no servidor")),
+        qPrintable(db.errorText()));
     QVERIFY2(db.errorText().contains(l.host), qPrintable(db.errorText()));
     QString error;
     QVERIFY(!Database::exists(l, &error));
