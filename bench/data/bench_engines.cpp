@@ -109,10 +109,11 @@ struct Fixture {
     }
 };
 
+std::unique_ptr<Fixture> sqliteFixture, pgFixture;
+
 Fixture& fixture(Engine engine)
 {
-    static std::unique_ptr<Fixture> sqlite, pg;
-    auto& f = engine == Engine::SQLite ? sqlite : pg;
+    auto& f = engine == Engine::SQLite ? sqliteFixture : pgFixture;
     if (!f)
         f = std::make_unique<Fixture>(engine);
     return *f;
@@ -132,6 +133,7 @@ template <typename Work> void timed(benchmark::State& state, const QString& op, 
         return;
     }
     Fixture& f = fixture(engine);
+    work(f); // once untimed: tables the operation keeps open are opened, caches are warm
     double total = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -243,5 +245,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The databases go while Qt is still there to close them.
+    sqliteFixture.reset();
+    pgFixture.reset();
     return 0;
 }
