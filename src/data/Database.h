@@ -78,6 +78,8 @@ public:
     // Whether the location already holds a database (ours or not). A server that cannot be reached
     // gives nullopt and the message in error.
     static std::optional<bool> exists(const DatabaseLocation& location, QString* error);
+    // The table of our own bookkeeping (table password; on PostgreSQL also the mark and version).
+    QString metaTableName() const;
 
     QSqlDatabase sql() const;
 
@@ -111,7 +113,6 @@ private:
     bool create(const Provisioning& p);
     bool createOnServer(const Provisioning& p);
     bool insertDeliveredContents(QSqlDatabase& db, const Provisioning& p);
-    QString metaTableName() const;
     bool verifyCatalogue();
     bool migrate(int from);
     bool run(QSqlDatabase& db, const QString& sql, const QVariantList& binds = {});

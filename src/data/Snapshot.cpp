@@ -58,11 +58,6 @@ bool setLastKeyGiven(Database& db, const schema::TableDef& t, qint64 last)
     return q.exec();
 }
 
-QString metaTable(const Database& db)
-{
-    return db.engine() == Engine::PostgreSQL ? QString::fromLatin1(Database::metaTable) : QStringLiteral("kv_meta");
-}
-
 // Copies every table (and the table password) from one open database to another, inside
 // transactions the caller holds on both.
 bool copyAll(Database& from, Database& to, QString* error)
@@ -107,10 +102,10 @@ bool copyAll(Database& from, Database& to, QString* error)
         }
     }
     QSqlQuery pw(from.sql());
-    if (!pw.exec(QStringLiteral("SELECT valor FROM %1 WHERE chave = 'table_password'").arg(metaTable(from))) || !pw.next())
+    if (!pw.exec(QStringLiteral("SELECT valor FROM %1 WHERE chave = 'table_password'").arg(from.metaTableName())) || !pw.next())
         return failed(QStringLiteral("senha de tabela"), pw);
     QSqlQuery set(to.sql());
-    set.prepare(QStringLiteral("UPDATE %1 SET valor = ? WHERE chave = 'table_password'").arg(metaTable(to)));
+    set.prepare(QStringLiteral("UPDATE %1 SET valor = ? WHERE chave = 'table_password'").arg(to.metaTableName()));
     set.addBindValue(pw.value(0));
     if (!set.exec())
         return failed(QStringLiteral("senha de tabela"), set);

@@ -15,7 +15,12 @@
 class TestServerBackup : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { KV_REQUIRE_TEST_ENGINE(); }
+    void initTestCase()
+    {
+        if (!testengine::postgres())
+            QSKIP("runs on the PostgreSQL test cluster only (KELVORA_TEST_ENGINE=postgresql; ctest's _pg test)");
+        KV_REQUIRE_TEST_ENGINE();
+    }
     void backupWhileOthersWorkThenRestore();
     void damagedArchiveChangesNothing();
     void archivesCrossEngines();
