@@ -80,11 +80,13 @@ struct Fixture {
         constexpr int batch = 500;
         QStringList marks;
         for (int i = 0; i < batch; ++i)
-            marks << QStringLiteral("('2024-01-01', ?, ?, '123.456.789-09', '(81)3333-4444', 'RUA DAS FLORES 100', 'RECIFE', "
-                                    "'PE', '50000-123')");
+            marks << QStringLiteral(
+                "('2024-01-01', ?, ?, '123.456.789-09', '(81)3333-4444', 'RUA DAS FLORES 100', 'RECIFE', "
+                "'PE', '50000-123')");
         Transaction tx(db);
         QSqlQuery q(db.sql());
-        q.prepare(QStringLiteral("INSERT INTO tbCliente (Data, Codigo, Nome, CIC, Fone, Endereco, Cidade, UF, CEP) VALUES ")
+        q.prepare(
+            QStringLiteral("INSERT INTO tbCliente (Data, Codigo, Nome, CIC, Fone, Endereco, Cidade, UF, CEP) VALUES ")
             + marks.join(u','));
         for (int i = 1; i <= rows; i += batch) {
             for (int k = 0; k < batch; ++k) {
@@ -175,7 +177,8 @@ void locatePrefix(Fixture& f)
         t->open();
     }
     static int i = 0;
-    const QStringList names = { QStringLiteral("MARIA SOUZA 5"), QStringLiteral("TATIANA"), QStringLiteral("ana lima 9") };
+    const QStringList names
+        = { QStringLiteral("MARIA SOUZA 5"), QStringLiteral("TATIANA"), QStringLiteral("ana lima 9") };
     t->locate(QStringLiteral("Nome"), names[i++ % names.size()], { true, true });
     benchmark::DoNotOptimize(t->recNo());
 }
@@ -206,7 +209,9 @@ void counterStep(Fixture& f)
         t->setReportErrors(false);
         t->open();
     }
-    const QVariant stock = sql::select(f.db, QStringLiteral("SELECT SUM(Qtd) FROM tbItems WHERE CodBarra = ?"), { 7890000000001LL }).scalar();
+    const QVariant stock
+        = sql::select(f.db, QStringLiteral("SELECT SUM(Qtd) FROM tbItems WHERE CodBarra = ?"), { 7890000000001LL })
+              .scalar();
     benchmark::DoNotOptimize(stock);
     t->insert();
     t->setValue(QStringLiteral("VenOs"), QStringLiteral("PV"));
@@ -224,10 +229,10 @@ void roundTrip(Fixture& f)
     benchmark::DoNotOptimize(q.value(0));
 }
 
-#define KV_BOTH(name, fn, iterations)                                                                               \
-    void name##_SQLite(benchmark::State& s) { timed(s, QStringLiteral(#name), Engine::SQLite, fn); }                \
-    void name##_PostgreSQL(benchmark::State& s) { timed(s, QStringLiteral(#name), Engine::PostgreSQL, fn); }        \
-    BENCHMARK(name##_SQLite)->Unit(benchmark::kMillisecond)->Iterations(iterations);                                \
+#define KV_BOTH(name, fn, iterations)                                                                                  \
+    void name##_SQLite(benchmark::State& s) { timed(s, QStringLiteral(#name), Engine::SQLite, fn); }                   \
+    void name##_PostgreSQL(benchmark::State& s) { timed(s, QStringLiteral(#name), Engine::PostgreSQL, fn); }           \
+    BENCHMARK(name##_SQLite)->Unit(benchmark::kMillisecond)->Iterations(iterations);                                   \
     BENCHMARK(name##_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(iterations);
 
 KV_BOTH(OpenByName, openByName, 3)

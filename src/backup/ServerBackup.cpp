@@ -12,27 +12,27 @@ namespace serverbackup {
 
 namespace {
 
-// Private temporary folders in the work folder's Priv, as the program's other temporary files.
-std::unique_ptr<QTemporaryDir> temporaryFolder(QString* error)
-{
-    folders::ensure(folders::priv());
-    auto dir = std::make_unique<QTemporaryDir>(folders::priv() + QStringLiteral("/servidor-XXXXXX"));
-    if (!dir->isValid()) {
-        if (error)
-            *error = QStringLiteral("Não foi possível criar uma pasta temporária em \"%1\".").arg(folders::priv());
-        return nullptr;
+    // Private temporary folders in the work folder's Priv, as the program's other temporary files.
+    std::unique_ptr<QTemporaryDir> temporaryFolder(QString* error)
+    {
+        folders::ensure(folders::priv());
+        auto dir = std::make_unique<QTemporaryDir>(folders::priv() + QStringLiteral("/servidor-XXXXXX"));
+        if (!dir->isValid()) {
+            if (error)
+                *error = QStringLiteral("Não foi possível criar uma pasta temporária em \"%1\".").arg(folders::priv());
+            return nullptr;
+        }
+        return dir;
     }
-    return dir;
-}
 
-bool openServer(Database& db, QString* error)
-{
-    if (db.open(DatabaseLocation::fromSettings()))
-        return true;
-    if (error)
-        *error = db.errorText();
-    return false;
-}
+    bool openServer(Database& db, QString* error)
+    {
+        if (db.open(DatabaseLocation::fromSettings()))
+            return true;
+        if (error)
+            *error = db.errorText();
+        return false;
+    }
 
 } // namespace
 
@@ -71,7 +71,8 @@ bool restore(TBackupFile& engine, const QString& archive, QString* error)
     engine.setRestoreFullPath(false);
     if (!engine.Restore(archive, folder) || !Database::existsIn(folder)) {
         if (error)
-            *error = QStringLiteral("O arquivo de Back-up não pôde ser lido por inteiro ou não contém o banco de dados.");
+            *error
+                = QStringLiteral("O arquivo de Back-up não pôde ser lido por inteiro ou não contém o banco de dados.");
         return false;
     }
     Database server;

@@ -38,7 +38,8 @@ bool setLastKeyGiven(Database& db, const schema::TableDef& t, qint64 last)
     QSqlQuery q(db.sql());
     if (db.engine() == Engine::PostgreSQL) {
         // The next key is the higher of the snapshot's counter and its highest row, plus one.
-        q.prepare(QStringLiteral("SELECT setval(CAST(pg_get_serial_sequence(?, ?) AS regclass), GREATEST(?, (SELECT COALESCE(MAX(%1), 0) FROM %2), 1), "
+        q.prepare(QStringLiteral("SELECT setval(CAST(pg_get_serial_sequence(?, ?) AS regclass), GREATEST(?, (SELECT "
+                                 "COALESCE(MAX(%1), 0) FROM %2), 1), "
                                  "GREATEST(?, (SELECT COALESCE(MAX(%1), 0) FROM %2)) > 0)")
                       .arg(schema::quote(t.key), schema::quote(t.name)));
         q.addBindValue(t.name.toLower());
@@ -51,7 +52,8 @@ bool setLastKeyGiven(Database& db, const schema::TableDef& t, qint64 last)
     q.addBindValue(t.name);
     if (!q.exec())
         return false;
-    q.prepare(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, MAX(?, (SELECT COALESCE(MAX(%1), 0) FROM %2)))")
+    q.prepare(QStringLiteral(
+        "INSERT INTO sqlite_sequence (name, seq) VALUES (?, MAX(?, (SELECT COALESCE(MAX(%1), 0) FROM %2)))")
                   .arg(schema::quote(t.key), schema::quote(t.name)));
     q.addBindValue(t.name);
     q.addBindValue(last);
@@ -73,13 +75,15 @@ bool copyAll(Database& from, Database& to, QString* error)
             return failed(t.fileName, clear);
         QSqlQuery read(from.sql());
         read.setForwardOnly(true);
-        if (!read.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(fieldList(t), schema::quote(t.name), from.dialect().rowKey(t))))
+        if (!read.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                           .arg(fieldList(t), schema::quote(t.name), from.dialect().rowKey(t))))
             return failed(t.fileName, read);
         QStringList marks;
         for (int i = 0; i < t.fields.size(); ++i)
             marks << QStringLiteral("?");
         QSqlQuery write(to.sql());
-        if (!write.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(schema::quote(t.name), fieldList(t), marks.join(u','))))
+        if (!write.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(schema::quote(t.name), fieldList(t), marks.join(u','))))
             return failed(t.fileName, write);
         while (read.next()) {
             for (int i = 0; i < t.fields.size(); ++i) {
@@ -102,7 +106,8 @@ bool copyAll(Database& from, Database& to, QString* error)
         }
     }
     QSqlQuery pw(from.sql());
-    if (!pw.exec(QStringLiteral("SELECT valor FROM %1 WHERE chave = 'table_password'").arg(from.metaTableName())) || !pw.next())
+    if (!pw.exec(QStringLiteral("SELECT valor FROM %1 WHERE chave = 'table_password'").arg(from.metaTableName()))
+        || !pw.next())
         return failed(QStringLiteral("senha de tabela"), pw);
     QSqlQuery set(to.sql());
     set.prepare(QStringLiteral("UPDATE %1 SET valor = ? WHERE chave = 'table_password'").arg(to.metaTableName()));

@@ -61,7 +61,8 @@ void TestStartupServer::firstComputerCreatesSecondJoins()
         QVERIFY(!Database::existsIn(settings::aliasPath(QLatin1String(settings::dataAlias))));
         tablePassword = startup::tablePassword();
         QVERIFY(db.setTablePassword(tablePassword));
-        const QString hash = sql::select(db, QStringLiteral("SELECT SENHA FROM USUARIOS WHERE LOGIN = 'QZW'")).scalar().toString();
+        const QString hash
+            = sql::select(db, QStringLiteral("SELECT SENHA FROM USUARIOS WHERE LOGIN = 'QZW'")).scalar().toString();
         QVERIFY(passwords::verify(hash, QStringLiteral("senha-do-dono")));
         QVERIFY(sql::exec(db, QStringLiteral("INSERT INTO tbCliente (Codigo, Nome) VALUES (1, 'DO BALCAO')")).ok());
     }
@@ -78,7 +79,8 @@ void TestStartupServer::firstComputerCreatesSecondJoins()
         });
         QVERIFY2(r.ok, qPrintable(r.error));
         QVERIFY(!r.created);
-        QCOMPARE(sql::select(db, QStringLiteral("SELECT Nome FROM tbCliente")).scalar().toString(), QStringLiteral("DO BALCAO"));
+        QCOMPARE(sql::select(db, QStringLiteral("SELECT Nome FROM tbCliente")).scalar().toString(),
+            QStringLiteral("DO BALCAO"));
         QVERIFY(db.setTablePassword(tablePassword));
     }
 }
@@ -99,7 +101,8 @@ void TestStartupServer::unreachableServerIsReported()
     });
     QVERIFY(!r.ok);
     QVERIFY(!r.created);
-    QVERIFY2(r.error.contains(QStringLiteral("Não foi possível conectar")) && r.error.contains(nowhere.host), qPrintable(r.error));
+    QVERIFY2(r.error.contains(QStringLiteral("Não foi possível conectar")) && r.error.contains(nowhere.host),
+        qPrintable(r.error));
     // Nothing was made on this computer either.
     QVERIFY(!Database::existsIn(settings::aliasPath(QLatin1String(settings::dataAlias))));
     QVERIFY(!settings::contains(QLatin1String(settings::tablePassword)));

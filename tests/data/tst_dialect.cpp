@@ -44,7 +44,8 @@ void TestDialect::dateArithmetic()
     QVERIFY(sql::exec(db, QStringLiteral("INSERT INTO tbreceber (DataVencimento) VALUES (?)"), { from }).ok());
     const auto r = sql::select(db,
         QStringLiteral("SELECT %1, %2 FROM tbreceber")
-            .arg(d.addDays(QStringLiteral("DataVencimento"), QStringLiteral("?")), d.daysBetween(QStringLiteral("DataVencimento"), QStringLiteral("?"))),
+            .arg(d.addDays(QStringLiteral("DataVencimento"), QStringLiteral("?")),
+                d.daysBetween(QStringLiteral("DataVencimento"), QStringLiteral("?"))),
         { days, QDate::fromString(expected, Qt::ISODate) });
     QVERIFY2(r.ok(), qPrintable(r.error));
     QCOMPARE(r.rows.first().first().toString(), expected);
@@ -55,9 +56,11 @@ void TestDialect::caseFolding_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("folded");
-    QTest::newRow("ASCII") << "JOSE Silva" << "jose silva";
+    QTest::newRow("ASCII") << "JOSE Silva"
+                           << "jose silva";
     // Letters outside ASCII keep their case, as the text fields' order treats them.
-    QTest::newRow("accents") << "ÁGUA Ção" << "Água Ção";
+    QTest::newRow("accents") << "ÁGUA Ção"
+                             << "Água Ção";
 }
 
 void TestDialect::caseFolding()
@@ -66,7 +69,8 @@ void TestDialect::caseFolding()
     QFETCH(QString, folded);
     Database& db = m_tdb->db();
     QVERIFY(sql::exec(db, QStringLiteral("INSERT INTO tbCliente (Nome) VALUES (?)"), { text }).ok());
-    const auto r = sql::select(db, QStringLiteral("SELECT %1 FROM tbCliente").arg(db.dialect().fold(QStringLiteral("Nome"))));
+    const auto r
+        = sql::select(db, QStringLiteral("SELECT %1 FROM tbCliente").arg(db.dialect().fold(QStringLiteral("Nome"))));
     QVERIFY2(r.ok(), qPrintable(r.error));
     QCOMPARE(r.scalar().toString(), folded);
 }
@@ -74,9 +78,10 @@ void TestDialect::caseFolding()
 void TestDialect::upsert()
 {
     Database& db = m_tdb->db();
-    QVERIFY(sql::exec(db, QStringLiteral("CREATE TEMPORARY TABLE _contagem (chave text PRIMARY KEY, valor integer)")).ok());
-    const QString statement = db.dialect().upsert(QStringLiteral("_contagem"), { QStringLiteral("chave"), QStringLiteral("valor") },
-        { QStringLiteral("chave") });
+    QVERIFY(
+        sql::exec(db, QStringLiteral("CREATE TEMPORARY TABLE _contagem (chave text PRIMARY KEY, valor integer)")).ok());
+    const QString statement = db.dialect().upsert(
+        QStringLiteral("_contagem"), { QStringLiteral("chave"), QStringLiteral("valor") }, { QStringLiteral("chave") });
     for (const QVariantList& binds : QList<QVariantList> { { "a", 1 }, { "b", 2 }, { "a", 3 } })
         QVERIFY(sql::exec(db, statement, binds).ok());
     QCOMPARE(sql::select(db, QStringLiteral("SELECT chave, valor FROM _contagem ORDER BY chave")).rows,
@@ -88,7 +93,9 @@ void TestDialect::exactComparison()
     Database& db = m_tdb->db();
     QVERIFY(sql::exec(db, QStringLiteral("INSERT INTO tbCliente (Nome) VALUES ('Ana')")).ok());
     auto count = [&](const QString& where, const QString& value) {
-        return sql::select(db, QStringLiteral("SELECT COUNT(*) FROM tbCliente WHERE ") + where, { value }).scalar().toInt();
+        return sql::select(db, QStringLiteral("SELECT COUNT(*) FROM tbCliente WHERE ") + where, { value })
+            .scalar()
+            .toInt();
     };
     // Text fields compare without regard to case; the exact comparison does regard it.
     QCOMPARE(count(QStringLiteral("Nome = ?"), QStringLiteral("ANA")), 1);

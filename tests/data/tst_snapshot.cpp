@@ -50,7 +50,8 @@ void TestSnapshot::fill(Database& db)
         { 3, QStringLiteral("APAGADO"), QDate(1999, 12, 31), -0.005, QStringLiteral("x") },
     };
     for (const QVariantList& c : clients)
-        QVERIFY(sql::exec(db, QStringLiteral("INSERT INTO tbCliente (Codigo, Nome, Data, Msg, Endereco) VALUES (?, ?, ?, ?, ?)"),
+        QVERIFY(sql::exec(db,
+            QStringLiteral("INSERT INTO tbCliente (Codigo, Nome, Data, Msg, Endereco) VALUES (?, ?, ?, ?, ?)"),
             { c[0], c[1], c[2], QString::number(c[3].toDouble(), 'g', 17), c[4] })
                     .ok());
     // The last client is deleted: its key must never be given again, after a restore too.
@@ -63,8 +64,11 @@ void TestSnapshot::fill(Database& db)
     QVERIFY(sale.setValue(QStringLiteral("DtVenda"), QDate(2026, 12, 16)));
     QVERIFY(sale.setValue(QStringLiteral("HrVenda"), QTime(9, 5, 7)));
     QVERIFY(sale.post());
-    QVERIFY(sql::exec(db, QStringLiteral("INSERT INTO tbpagar (Nome, ValorTitulo, DataVencimento) VALUES ('LUZ', 87.3, '2026-12-20')")).ok());
-    QVERIFY(sql::exec(db, QStringLiteral("INSERT INTO logo (Logo3) VALUES (?)"), { QByteArray("\x00\x01\xFF\x80", 4) }).ok());
+    QVERIFY(sql::exec(db,
+        QStringLiteral("INSERT INTO tbpagar (Nome, ValorTitulo, DataVencimento) VALUES ('LUZ', 87.3, '2026-12-20')"))
+                .ok());
+    QVERIFY(sql::exec(db, QStringLiteral("INSERT INTO logo (Logo3) VALUES (?)"), { QByteArray("\x00\x01\xFF\x80", 4) })
+                .ok());
 }
 
 void TestSnapshot::roundTrip()
@@ -127,11 +131,14 @@ void TestSnapshot::failedLoadChangesNothing()
     QVERIFY(sql::exec(target, QStringLiteral("INSERT INTO tbCliente (Codigo, Nome) VALUES (99, 'FICA')")).ok());
     // A load that breaks down late (bills come after the clients) leaves the target as it was.
     const bool pg = testengine::postgres();
-    QVERIFY(elsewhere.execRaw(
-        pg ? QStringLiteral("CREATE FUNCTION kv_falha() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RAISE EXCEPTION 'falha'; END$$")
-           : QStringLiteral("CREATE TRIGGER kv_falha BEFORE INSERT ON tbpagar BEGIN SELECT RAISE(ABORT, 'falha'); END")));
+    QVERIFY(elsewhere.execRaw(pg
+            ? QStringLiteral(
+                "CREATE FUNCTION kv_falha() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RAISE EXCEPTION 'falha'; END$$")
+            : QStringLiteral(
+                "CREATE TRIGGER kv_falha BEFORE INSERT ON tbpagar BEGIN SELECT RAISE(ABORT, 'falha'); END")));
     if (pg)
-        QVERIFY(elsewhere.execRaw(QStringLiteral("CREATE TRIGGER kv_falha BEFORE INSERT ON tbpagar FOR EACH ROW EXECUTE FUNCTION kv_falha()")));
+        QVERIFY(elsewhere.execRaw(QStringLiteral(
+            "CREATE TRIGGER kv_falha BEFORE INSERT ON tbpagar FOR EACH ROW EXECUTE FUNCTION kv_falha()")));
     const QList<QVariantList> before = everything(target, QStringLiteral("outra-senha"));
     QVERIFY(!snapshot::load(target, file, &error));
     QVERIFY2(error.contains(QStringLiteral("falha")), qPrintable(error));

@@ -4,8 +4,8 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -74,7 +74,8 @@ QString unavailable()
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
         return QStringLiteral("PostgreSQL run: Qt's PostgreSQL driver is not installed (scripts/install-deps)");
     if (qEnvironmentVariable("KELVORA_TEST_PGHOST").isEmpty())
-        return QStringLiteral("PostgreSQL run: no test cluster (KELVORA_TEST_PGHOST is not set; scripts/test starts one)");
+        return QStringLiteral(
+            "PostgreSQL run: no test cluster (KELVORA_TEST_PGHOST is not set; scripts/test starts one)");
     QString error;
     if (!onCluster(QStringLiteral("postgres"), QStringLiteral("SELECT 1"), &error))
         return QStringLiteral("PostgreSQL run: the test cluster cannot be reached: ") + error;
@@ -100,14 +101,16 @@ ScratchLocation::ScratchLocation(const QString& folder)
 ScratchLocation::~ScratchLocation()
 {
     if (m_location.engine == Engine::PostgreSQL)
-        onCluster(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_location.name));
+        onCluster(
+            QStringLiteral("postgres"), QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_location.name));
 }
 
 QByteArray ScratchLocation::fingerprint() const
 {
     if (m_location.engine == Engine::SQLite) {
         QFile f(m_location.folder + u'/' + QLatin1String(Database::fileName));
-        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                                           : QByteArray();
     }
     // Tables, columns, types and extensions: what opening a database could have added or changed.
     QByteArray out;
@@ -122,9 +125,10 @@ QByteArray ScratchLocation::fingerprint() const
         db.setDatabaseName(m_location.name);
         if (db.open()) {
             QSqlQuery q(db);
-            q.exec(QStringLiteral("SELECT table_name || '.' || column_name || ':' || data_type FROM information_schema.columns "
-                                  "WHERE table_schema = current_schema() UNION ALL SELECT 'ext:' || extname FROM pg_extension "
-                                  "ORDER BY 1"));
+            q.exec(QStringLiteral(
+                "SELECT table_name || '.' || column_name || ':' || data_type FROM information_schema.columns "
+                "WHERE table_schema = current_schema() UNION ALL SELECT 'ext:' || extname FROM pg_extension "
+                "ORDER BY 1"));
             while (q.next())
                 out += q.value(0).toString().toUtf8() + '\n';
         }

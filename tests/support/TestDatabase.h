@@ -19,14 +19,14 @@ bool required();
 
 // In initTestCase of a test that runs on both engines: skips the whole test, with the reason, when
 // the PostgreSQL run has no cluster outside scripts/test; fails it inside.
-#define KV_REQUIRE_TEST_ENGINE()                                                                                    \
-    do {                                                                                                           \
-        const QString kvWhyNot = testengine::unavailable();                                                        \
-        if (!kvWhyNot.isEmpty()) {                                                                                 \
-            if (testengine::required())                                                                            \
-                QFAIL(qPrintable(kvWhyNot));                                                                       \
-            QSKIP(qPrintable(kvWhyNot));                                                                           \
-        }                                                                                                          \
+#define KV_REQUIRE_TEST_ENGINE()                                                                                       \
+    do {                                                                                                               \
+        const QString kvWhyNot = testengine::unavailable();                                                            \
+        if (!kvWhyNot.isEmpty()) {                                                                                     \
+            if (testengine::required())                                                                                \
+                QFAIL(qPrintable(kvWhyNot));                                                                           \
+            QSKIP(qPrintable(kvWhyNot));                                                                               \
+        }                                                                                                              \
     } while (false)
 
 // A place for a database that does not exist yet, on the engine under test: a new folder inside
