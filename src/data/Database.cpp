@@ -43,6 +43,17 @@ bool execute(QSqlQuery& q, const QString& statement, const QVariantList& binds)
     return q.exec();
 }
 
+// The mode goes into the client library's connection string as it is: only its own words may.
+QString badSslMode(const DatabaseLocation& where)
+{
+    static const QStringList sslModes { QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+        QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full") };
+    if (where.sslMode.isEmpty() || sslModes.contains(where.sslMode))
+        return {};
+    return QStringLiteral("SslMode=%1 não é válido em [Database] de Kelvora.ini; use um de: %2.")
+        .arg(where.sslMode, sslModes.join(QStringLiteral(", ")));
+}
+
 // A connection to the server of a location, under a given connection name.
 QSqlDatabase serverConnection(const DatabaseLocation& where, const QString& name)
 {
@@ -125,7 +136,12 @@ std::optional<bool> Database::exists(const DatabaseLocation& where, QString* err
 {
     if (where.engine == Engine::SQLite)
         return existsIn(where.folder);
-    static int probes = 0;
+    if (const QString bad = badSslMode(where); !bad.isEmpty()) {
+        if (error)
+            *error = bad;
+        return std::nullopt;
+    }
+    static std::atomic<int> probes = 0;
     const QString name = QStringLiteral("kelvora-probe-%1").arg(++probes);
     std::optional<bool> out;
     {
@@ -202,6 +218,10 @@ bool Database::open(const DatabaseLocation& location, const Provisioning* provis
     if (QSqlDatabase::contains(m_connection) && QSqlDatabase::database(m_connection, false).driverName() != driver)
         QSqlDatabase::removeDatabase(m_connection);
     if (location.engine == Engine::PostgreSQL) {
+        if (const QString bad = badSslMode(location); !bad.isEmpty()) {
+            fail(bad);
+            return false;
+        }
         if (!openServer(provisioning))
             return false;
         g_current = this;

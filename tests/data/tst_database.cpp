@@ -255,6 +255,11 @@ void TestDatabaseFile::unreachableServerIsNamed()
     QString error;
     QVERIFY(!Database::exists(l, &error));
     QCOMPARE(error.section(u'\n', 0, 0), db.errorText().section(u'\n', 0, 0));
+
+    // The SSL mode reaches the connection string only as one of the client library's own words.
+    l.sslMode = QStringLiteral("disable host=outro");
+    QVERIFY(!db.open(l, &p));
+    QVERIFY2(db.errorText().startsWith(QStringLiteral("SslMode=disable host=outro não é válido")), qPrintable(db.errorText()));
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseFile)
