@@ -3,13 +3,15 @@
 #include "data/Database.h"
 #include "data/Passwords.h"
 #include "data/Query.h"
+#include "data/Schema.h"
 
 namespace permissions {
 
 Flags readFlags(Database& db)
 {
     Flags f;
-    const auto r = sql::select(db, QStringLiteral("SELECT * FROM \"Checkbox\" ORDER BY rowid LIMIT 1"));
+    const auto r = sql::select(db,
+        QStringLiteral("SELECT * FROM Checkbox ORDER BY %1 LIMIT 1").arg(db.dialect().rowKey(*schema::table(QStringLiteral("Checkbox")))));
     for (int i = 1; i <= 18; ++i) {
         const QString name = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
         f.values << r.value(0, name).toString();
@@ -94,7 +96,8 @@ std::optional<LoginResult> checkLogin(Database& db, const QString& user, const Q
     LoginResult result;
     // LOGIN is compared as the value typed; the hash check needs each candidate's own salt.
     const auto r = sql::select(db,
-        QStringLiteral("SELECT ID, NOME, LOGIN, SENHA, ADMIN, STATUS FROM USUARIOS WHERE LOGIN = ? COLLATE BINARY ORDER BY ID"),
+        QStringLiteral("SELECT ID, NOME, LOGIN, SENHA, ADMIN, STATUS FROM USUARIOS WHERE %1 ORDER BY ID")
+            .arg(db.dialect().exactEquals(QStringLiteral("LOGIN"))),
         { user });
     int matches = 0;
     for (int i = 0; i < r.size(); ++i) {

@@ -61,7 +61,8 @@ void TFormAlteraSenha::done(int result)
 
 void TFormAlteraSenha::change()
 {
-    const auto r = sql::select(m_db, QStringLiteral("SELECT ID, SENHA FROM USUARIOS WHERE LOGIN = ? COLLATE BINARY ORDER BY ID LIMIT 1"),
+    const auto r = sql::select(m_db,
+        QStringLiteral("SELECT ID, SENHA FROM USUARIOS WHERE %1 ORDER BY ID LIMIT 1").arg(m_db.dialect().exactEquals(QStringLiteral("LOGIN"))),
         { m_login });
     if (!r.ok() || r.size() == 0 || !passwords::verify(r.value(0, QStringLiteral("SENHA")).toString(), m_current->text())) {
         Prompt::instance().error(QStringLiteral("Senha Atual Incorreta"), QStringLiteral("Erro"));

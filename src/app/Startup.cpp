@@ -29,6 +29,7 @@ Result openMainDatabase(Database& db, const AskPassword& askAdminPassword)
         r.error = error;
         return r;
     }
+    const DatabaseLocation where = DatabaseLocation::fromSettings();
     const QString dataFolder = settings::aliasPath(QLatin1String(settings::dataAlias));
     // Only the default data folder is ever made here. A configured one that is missing is most
     // likely a share that did not mount: a new empty database there would hide the real one.
@@ -42,15 +43,21 @@ Result openMainDatabase(Database& db, const AskPassword& askAdminPassword)
     folders::tightenInstallation(dataFolder);
     // A restore that was cut short leaves its staging files beside the data folder: settle them
     // before anything reads that folder.
-    StagedRestore::recover(dataFolder);
-    if (Database::existsIn(dataFolder)) {
+    if (where.engine == Engine::SQLite)
+        StagedRestore::recover(dataFolder);
+    const auto exists = Database::exists(where, &error);
+    if (!exists) {
+        r.error = error; // the server cannot be reached: nothing was changed
+        return r;
+    }
+    if (*exists) {
         if (!settings::contains(QLatin1String(settings::tablePassword))) {
             r.error = QStringLiteral("A senha de tabela não está nas configurações (%1). Sem ela a tabela de usuários "
                                      "não pode ser aberta.")
                           .arg(folders::iniFile());
             return r;
         }
-        r.ok = db.open(dataFolder);
+        r.ok = db.open(where);
         r.error = db.errorText();
     } else {
         QString admin = qEnvironmentVariable("KELVORA_ADMIN_PASSWORD");
@@ -64,7 +71,7 @@ Result openMainDatabase(Database& db, const AskPassword& askAdminPassword)
         }
         // Passwords are typed into lower-case boxes, so the one stored is lower case too.
         const Database::Provisioning p { admin.toLower(), tablePassword() };
-        r.ok = db.open(dataFolder, &p);
+        r.ok = db.open(where, &p);
         r.created = r.ok;
         r.error = db.errorText();
     }

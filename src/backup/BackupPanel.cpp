@@ -2,6 +2,7 @@
 
 #include "backup/BackupFile.h"
 #include "backup/ReplacingBackup.h"
+#include "backup/ServerBackup.h"
 #include "backup/StagedRestore.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
@@ -135,6 +136,17 @@ void BackupPanel::backup()
     const QStringList patterns { dataFolder() + QStringLiteral("/*.*") };
     TBackupFile engine;
     configure(engine);
+    // A database on a server is archived from a snapshot of it; the archive is the same.
+    auto archiveTo = [&](const QString& archive) {
+        if (!serverbackup::configured())
+            return backupReplacing(engine, patterns, archive);
+        QString error;
+        const bool ok = serverbackup::backup(
+            [&](const QStringList& snapshot) { return backupReplacing(engine, snapshot, archive); }, &error);
+        if (!ok && !error.isEmpty())
+            prompt.error(error, QStringLiteral("Atenção"));
+        return ok;
+    };
 
     if (m_automatic->isChecked()) {
         if (prompt.ask(QStringLiteral("Realizar Back-up automático?"), QStringLiteral("Back-up Automático"),
@@ -142,7 +154,7 @@ void BackupPanel::backup()
             != PromptAnswer::Yes)
             return;
         const QString archive = m_archives.backup();
-        if (backupReplacing(engine, patterns, archive)) {
+        if (archiveTo(archive)) {
             const QString folder = QDir::toNativeSeparators(QFileInfo(archive).absolutePath() + u'/');
             prompt.information(QStringLiteral("Arquivo gravado em\n\"%1\"").arg(folder),
                 QStringLiteral("Back-up automático efetuado"));
@@ -154,7 +166,7 @@ void BackupPanel::backup()
     if (archive.isEmpty())
         return;
     archive = withDefaultExtension(archive);
-    if (backupReplacing(engine, patterns, archive))
+    if (archiveTo(archive))
         prompt.information(QStringLiteral("Back-up efetuado com sucesso."), QStringLiteral("Back-up efetuado"));
 }
 
@@ -190,8 +202,11 @@ void BackupPanel::restore()
                                  "corrompido, ou o disco danificado.\nTente outro arquivo.");
     }
 
-    if (staged.restore(engine, archive) == StagedRestore::Outcome::Restored)
+    QString serverError;
+    const bool restored = serverbackup::configured() ? serverbackup::restore(engine, archive, &serverError)
+                                                     : staged.restore(engine, archive) == StagedRestore::Outcome::Restored;
+    if (restored)
         prompt.information(QStringLiteral("Back-up restaurado com sucesso."), QStringLiteral("Back-up Restaurado"));
     else
-        prompt.error(failure, failed);
+        prompt.error(serverError.isEmpty() ? failure : failure + QStringLiteral("\n\n") + serverError, failed);
 }

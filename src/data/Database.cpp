@@ -3,13 +3,16 @@
 #include "data/Passwords.h"
 #include "data/Schema.h"
 #include "platform/Clock.h"
+#include "platform/Folders.h"
 
 #include <QDir>
+#include <atomic>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSettings>
 
 namespace {
 
@@ -17,11 +20,145 @@ namespace {
 constexpr int applicationId = 0x4B4C5652;
 
 Database* g_current = nullptr;
-int g_counter = 0;
+std::atomic<int> g_counter = 0; // connections may be made on other threads (one per thread)
 
 QString nativePath(const QString& p) { return QDir::toNativeSeparators(p); }
 
+// Serialises two computers making the first database on one empty server database at once.
+constexpr qint64 creationLock = 0x4B4C565201;
+
+const QString postgresDriver = QStringLiteral("QPSQL");
+const QString sqliteDriver = QStringLiteral("QSQLITE");
+
+// Statements without values run as they are: PostgreSQL prepares only queries, not BEGIN, SAVEPOINT
+// or CREATE.
+bool execute(QSqlQuery& q, const QString& statement, const QVariantList& binds)
+{
+    if (binds.isEmpty())
+        return q.exec(statement);
+    if (!q.prepare(statement))
+        return false;
+    for (const QVariant& v : binds)
+        q.addBindValue(v);
+    return q.exec();
+}
+
+// The mode goes into the client library's connection string as it is: only its own words may.
+QString badSslMode(const DatabaseLocation& where)
+{
+    static const QStringList sslModes { QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+        QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full") };
+    if (where.sslMode.isEmpty() || sslModes.contains(where.sslMode))
+        return {};
+    return QStringLiteral("SslMode=%1 não é válido em [Database] de Kelvora.ini; use um de: %2.")
+        .arg(where.sslMode, sslModes.join(QStringLiteral(", ")));
+}
+
+// A connection to the server of a location, under a given connection name.
+QSqlDatabase serverConnection(const DatabaseLocation& where, const QString& name)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(postgresDriver, name);
+    if (!where.host.isEmpty())
+        db.setHostName(where.host);
+    if (where.port > 0)
+        db.setPort(where.port);
+    if (!where.name.isEmpty())
+        db.setDatabaseName(where.name);
+    if (!where.user.isEmpty())
+        db.setUserName(where.user);
+    // Otherwise libpq finds the password itself (~/.pgpass, PGPASSFILE, PGSERVICE).
+    const QString password = qEnvironmentVariable("KELVORA_DB_PASSWORD");
+    if (!password.isEmpty())
+        db.setPassword(password);
+    QStringList options { QStringLiteral("connect_timeout=10"), QStringLiteral("application_name=Kelvora") };
+    if (!where.sslMode.isEmpty())
+        options << QStringLiteral("sslmode=") + where.sslMode;
+    db.setConnectOptions(options.join(u';'));
+    return db;
+}
+
+QString unreachable(const DatabaseLocation& where, const QString& detail)
+{
+    return QStringLiteral("Não foi possível conectar ao banco de dados %1. Verifique se o servidor está "
+                          "ligado e se este computador alcança a rede da loja; nenhum dado foi alterado.\n\n%2")
+        .arg(where.describe(), detail.trimmed());
+}
+
+// Relations in the connection's schema (tables, views, sequences...): none means an empty database.
+std::optional<qint64> relationCount(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+                               "ON n.oid = c.relnamespace WHERE n.nspname = current_schema()"))
+        || !q.next())
+        return std::nullopt;
+    return q.value(0).toLongLong();
+}
+
 } // namespace
+
+DatabaseLocation DatabaseLocation::sqlite(const QString& folder)
+{
+    DatabaseLocation l;
+    l.engine = Engine::SQLite;
+    l.folder = folder;
+    return l;
+}
+
+DatabaseLocation DatabaseLocation::fromSettings()
+{
+    QSettings ini(folders::iniFile(), QSettings::IniFormat);
+    const QString driver = ini.value(QStringLiteral("Database/Driver")).toString().trimmed().toLower();
+    if (driver != QLatin1String("postgresql") && driver != QLatin1String("postgres") && driver != QLatin1String("pgsql"))
+        return sqlite(settings::aliasPath(QLatin1String(settings::dataAlias)));
+    DatabaseLocation l;
+    l.engine = Engine::PostgreSQL;
+    l.host = ini.value(QStringLiteral("Database/Host")).toString().trimmed();
+    l.port = ini.value(QStringLiteral("Database/Port")).toInt();
+    l.name = ini.value(QStringLiteral("Database/Name")).toString().trimmed();
+    l.user = ini.value(QStringLiteral("Database/User")).toString().trimmed();
+    l.sslMode = ini.value(QStringLiteral("Database/SslMode")).toString().trimmed();
+    return l;
+}
+
+QString DatabaseLocation::describe() const
+{
+    if (engine == Engine::SQLite)
+        return u'"' + nativePath(folder) + u'"';
+    QString server = host.isEmpty() ? QStringLiteral("local") : host;
+    if (port > 0)
+        server += u':' + QString::number(port);
+    return name.isEmpty() ? QStringLiteral("no servidor \"%1\"").arg(server)
+                          : QStringLiteral("\"%1\" no servidor \"%2\"").arg(name, server);
+}
+
+std::optional<bool> Database::exists(const DatabaseLocation& where, QString* error)
+{
+    if (where.engine == Engine::SQLite)
+        return existsIn(where.folder);
+    if (const QString bad = badSslMode(where); !bad.isEmpty()) {
+        if (error)
+            *error = bad;
+        return std::nullopt;
+    }
+    static std::atomic<int> probes = 0;
+    const QString name = QStringLiteral("kelvora-probe-%1").arg(++probes);
+    std::optional<bool> out;
+    {
+        QSqlDatabase db = serverConnection(where, name);
+        if (!db.open()) {
+            if (error)
+                *error = unreachable(where, db.lastError().text());
+        } else if (const auto n = relationCount(db)) {
+            out = *n > 0;
+        } else if (error) {
+            *error = unreachable(where, db.lastError().text());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
 
 Database::Database(QObject* parent)
     : QObject(parent)
@@ -39,7 +176,17 @@ Database::~Database()
 
 Database* Database::current() { return g_current; }
 
-QString Database::filePath() const { return m_folder + u'/' + QLatin1String(fileName); }
+void Database::makeCurrent() { g_current = this; }
+
+QString Database::filePath() const
+{
+    return m_location.engine == Engine::SQLite ? m_location.folder + u'/' + QLatin1String(fileName) : QString();
+}
+
+QString Database::metaTableName() const
+{
+    return m_location.engine == Engine::PostgreSQL ? QString::fromLatin1(metaTable) : QStringLiteral("kv_meta");
+}
 
 bool Database::existsIn(const QString& folder) { return QFileInfo::exists(folder + u'/' + QLatin1String(fileName)); }
 
@@ -52,40 +199,50 @@ void Database::fail(const QString& text) { m_error = text; }
 bool Database::run(QSqlDatabase& db, const QString& statement, const QVariantList& binds)
 {
     QSqlQuery q(db);
-    if (!q.prepare(statement)) {
-        fail(q.lastError().text());
-        return false;
-    }
-    for (const QVariant& v : binds)
-        q.addBindValue(v);
-    if (!q.exec()) {
+    if (!execute(q, statement, binds)) {
         fail(q.lastError().text());
         return false;
     }
     return true;
 }
 
-bool Database::open(const QString& folder, const Provisioning* provisioning)
+bool Database::open(const DatabaseLocation& location, const Provisioning* provisioning)
 {
     close();
     m_error.clear();
     m_tablePasswordOk = false;
     m_tablePassword.clear();
-    m_folder = QDir::cleanPath(QDir(folder).absolutePath());
-
-    if (!QFileInfo(m_folder).isDir()) {
-        if (!provisioning) {
-            fail(QStringLiteral("A pasta de dados \"%1\" não existe.").arg(nativePath(m_folder)));
+    m_location = location;
+    m_dialect = Dialect(location.engine);
+    const QString driver = location.engine == Engine::PostgreSQL ? postgresDriver : sqliteDriver;
+    if (QSqlDatabase::contains(m_connection) && QSqlDatabase::database(m_connection, false).driverName() != driver)
+        QSqlDatabase::removeDatabase(m_connection);
+    if (location.engine == Engine::PostgreSQL) {
+        if (const QString bad = badSslMode(location); !bad.isEmpty()) {
+            fail(bad);
             return false;
         }
-        if (!QDir().mkpath(m_folder)) {
-            fail(QStringLiteral("Não foi possível criar a pasta de dados \"%1\".").arg(nativePath(m_folder)));
+        if (!openServer(provisioning))
+            return false;
+        g_current = this;
+        return true;
+    }
+    m_location.folder = QDir::cleanPath(QDir(location.folder).absolutePath());
+    const QString& dataDir = m_location.folder;
+
+    if (!QFileInfo(dataDir).isDir()) {
+        if (!provisioning) {
+            fail(QStringLiteral("A pasta de dados \"%1\" não existe.").arg(nativePath(dataDir)));
+            return false;
+        }
+        if (!QDir().mkpath(dataDir)) {
+            fail(QStringLiteral("Não foi possível criar a pasta de dados \"%1\".").arg(nativePath(dataDir)));
             return false;
         }
     }
-    if (!existsIn(m_folder)) {
+    if (!existsIn(dataDir)) {
         if (!provisioning) {
-            fail(QStringLiteral("Nenhum banco de dados encontrado em \"%1\".").arg(nativePath(m_folder)));
+            fail(QStringLiteral("Nenhum banco de dados encontrado em \"%1\".").arg(nativePath(dataDir)));
             return false;
         }
         if (!create(*provisioning))
@@ -99,12 +256,13 @@ bool Database::open(const QString& folder, const Provisioning* provisioning)
 
 bool Database::reopen()
 {
-    if (m_folder.isEmpty())
+    if (m_location.engine == Engine::SQLite && m_location.folder.isEmpty())
         return false;
     // The table password was handed over for the whole session: hand it again to what may now be
     // a restored database.
     const QString password = m_tablePassword;
-    if (!open(m_folder))
+    const DatabaseLocation where = m_location;
+    if (!open(where))
         return false;
     if (!password.isEmpty())
         setTablePassword(password);
@@ -136,7 +294,7 @@ bool Database::openExisting()
         return false;
     }
     QSqlDatabase db = QSqlDatabase::contains(m_connection) ? QSqlDatabase::database(m_connection, false)
-                                                            : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+                                                            : QSqlDatabase::addDatabase(sqliteDriver, m_connection);
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open()) {
@@ -175,11 +333,102 @@ bool Database::openExisting()
     return true;
 }
 
+bool Database::openServer(const Provisioning* provisioning)
+{
+    QSqlDatabase db = QSqlDatabase::contains(m_connection) ? QSqlDatabase::database(m_connection, false)
+                                                            : serverConnection(m_location, m_connection);
+    if (!db.open()) {
+        fail(unreachable(m_location, db.lastError().text()));
+        return false;
+    }
+    auto refuse = [&](const QString& why) {
+        db.close();
+        fail(why);
+        return false;
+    };
+    const QString where = m_location.describe();
+    auto count = relationCount(db);
+    if (!count)
+        return refuse(QStringLiteral("Não foi possível ler o banco de dados %1: %2").arg(where, db.lastError().text()));
+    if (*count == 0) {
+        if (!provisioning)
+            return refuse(QStringLiteral("Nenhum banco de dados deste programa encontrado em %1.").arg(where));
+        if (!createOnServer(*provisioning)) {
+            const QString why = m_error;
+            return refuse(why);
+        }
+    }
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT to_regclass('%1') IS NOT NULL").arg(QLatin1String(metaTable))) || !q.next())
+        return refuse(QStringLiteral("Não foi possível ler o banco de dados %1: %2").arg(where, q.lastError().text()));
+    if (!q.value(0).toBool())
+        return refuse(QStringLiteral("O banco de dados %1 não é um banco de dados deste programa. Ele não foi alterado.").arg(where));
+    if (!q.exec(QStringLiteral("SELECT chave, valor FROM %1").arg(QLatin1String(metaTable))))
+        return refuse(QStringLiteral("O banco de dados %1 está danificado: %2").arg(where, q.lastError().text()));
+    QString mark;
+    int version = -1;
+    while (q.next()) {
+        if (q.value(0).toString() == QLatin1String("application_id"))
+            mark = q.value(1).toString();
+        else if (q.value(0).toString() == QLatin1String("schema_version"))
+            version = q.value(1).toInt();
+    }
+    q.finish();
+    if (mark != QString::number(applicationId))
+        return refuse(QStringLiteral("O banco de dados %1 não é um banco de dados deste programa. Ele não foi alterado.").arg(where));
+    if (version < 1)
+        return refuse(QStringLiteral("O banco de dados %1 está danificado: versão desconhecida.").arg(where));
+    if (version > schemaVersion)
+        return refuse(QStringLiteral("O banco de dados %1 foi gravado por uma versão mais nova do programa. "
+                                     "Atualize o programa para abri-lo.")
+                          .arg(where));
+    if (version < schemaVersion && !migrate(version))
+        return refuse(QStringLiteral("Não foi possível atualizar o banco de dados %1: %2").arg(where, m_error));
+    if (!verifyCatalogue()) {
+        const QString why = m_error;
+        return refuse(why);
+    }
+    return true;
+}
+
+bool Database::createOnServer(const Provisioning& p)
+{
+    // One transaction: an interrupted first start leaves the server database as empty as it was.
+    QSqlDatabase db = sql();
+    bool ok = run(db, QStringLiteral("BEGIN"));
+    ok = ok && run(db, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(creationLock));
+    if (ok) {
+        // Another computer may have made it while this one waited for the lock.
+        const auto count = relationCount(db);
+        if (!count) {
+            fail(db.lastError().text());
+            ok = false;
+        } else if (*count > 0) {
+            run(db, QStringLiteral("ROLLBACK"));
+            return true;
+        }
+    }
+    for (const QString& s : m_dialect.createStatements())
+        ok = ok && run(db, s);
+    ok = ok && run(db, QStringLiteral("CREATE TABLE %1 (chave text PRIMARY KEY, valor text)").arg(QLatin1String(metaTable)));
+    ok = ok
+        && run(db, QStringLiteral("INSERT INTO %1 VALUES ('application_id', ?), ('schema_version', ?)").arg(QLatin1String(metaTable)),
+            { QString::number(applicationId), QString::number(schemaVersion) });
+    ok = ok && insertDeliveredContents(db, p);
+    ok = ok && run(db, QStringLiteral("COMMIT"));
+    if (!ok) {
+        const QString why = m_error;
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        fail(QStringLiteral("Não foi possível criar o banco de dados %1: %2").arg(m_location.describe(), why));
+    }
+    return ok;
+}
+
 bool Database::verifyCatalogue()
 {
     QSqlDatabase db = sql();
     for (const schema::TableDef& t : schema::tables()) {
-        const QSqlRecord rec = db.record(t.name);
+        const QSqlRecord rec = db.record(t.name.toLower());
         if (rec.isEmpty()) {
             fail(QStringLiteral("O banco de dados está danificado: a tabela \"%1\" não foi encontrada.").arg(t.fileName));
             return false;
@@ -200,6 +449,9 @@ bool Database::migrate(int from)
     // Version 1 is the first; later versions add their steps here, each run in one transaction.
     Q_UNUSED(from);
     QSqlDatabase db = sql();
+    if (m_location.engine == Engine::PostgreSQL)
+        return run(db, QStringLiteral("UPDATE %1 SET valor = ? WHERE chave = 'schema_version'").arg(QLatin1String(metaTable)),
+            { QString::number(schemaVersion) });
     return run(db, QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
 }
 
@@ -207,58 +459,31 @@ bool Database::create(const Provisioning& p)
 {
     // Built under a temporary name and renamed at the end, so that an interrupted first start never
     // leaves a half-made database behind.
-    const QString temp = m_folder + QStringLiteral("/kelvora.db.new");
+    const QString& dataDir = m_location.folder;
+    const QString temp = dataDir + QStringLiteral("/kelvora.db.new");
     QFile::remove(temp);
     QFile::remove(temp + QStringLiteral("-journal"));
     const QString conn = m_connection + QStringLiteral("-create");
     bool ok = true;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+        QSqlDatabase db = QSqlDatabase::addDatabase(sqliteDriver, conn);
         db.setDatabaseName(temp);
         if (!db.open()) {
-            fail(QStringLiteral("Não foi possível criar o banco de dados em \"%1\": %2").arg(nativePath(m_folder), db.lastError().text()));
+            fail(QStringLiteral("Não foi possível criar o banco de dados em \"%1\": %2").arg(nativePath(dataDir), db.lastError().text()));
             ok = false;
         }
         ok = ok && run(db, QStringLiteral("PRAGMA application_id = %1").arg(applicationId));
         ok = ok && run(db, QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
         ok = ok && db.transaction();
-        const QStringList statements = schema::createStatements();
+        const QStringList statements = m_dialect.createStatements();
         for (const QString& s : statements)
             ok = ok && run(db, s);
         ok = ok && run(db, QStringLiteral("CREATE TABLE kv_meta (chave TEXT PRIMARY KEY, valor TEXT)"));
-        ok = ok && run(db, QStringLiteral("INSERT INTO kv_meta VALUES ('table_password', ?)"), { passwords::hash(p.tablePassword) });
-
-        // The delivered contents: the settings records, two job roles and the administrator.
-        const QString today = Clock::instance().today().toString(Qt::ISODate);
-        QStringList trues;
-        QVariantList trueValues;
-        for (int i = 1; i <= 18; ++i) {
-            trues << QStringLiteral("?");
-            trueValues << QStringLiteral("True");
-        }
-        ok = ok && run(db, QStringLiteral("INSERT INTO \"Checkbox\" VALUES (%1)").arg(trues.join(u',')), trueValues);
-        ok = ok && run(db, QStringLiteral("INSERT INTO \"configExt\" (\"Desconto\") VALUES (0)"));
-        ok = ok && run(db, QStringLiteral("INSERT INTO \"tb_mensagems\" (\"Mensagem1\", \"Mensagem2\") VALUES (NULL, NULL)"));
-        ok = ok && run(db, QStringLiteral("INSERT INTO \"logo\" (\"LogoCaminho\") VALUES (NULL)"));
-        ok = ok && run(db, QStringLiteral("INSERT INTO \"tbPortaImpressora\" (\"Imprimir\", \"Daruma\") VALUES ('N', 'N')"));
-        ok = ok
-            && run(db,
-                QStringLiteral("INSERT INTO \"tbCamposRef\" (\"Equipamento\", \"NSerie\", \"DadosOS\", \"Obs\", \"Previsao\") "
-                               "VALUES (?, ?, ?, ?, ?)"),
-                { QStringLiteral("Equipamento"), QStringLiteral("Nº Serie"), QStringLiteral("Defeito Reclamado"),
-                    QStringLiteral("Obs:"), QStringLiteral("SERVIÇOS / PEÇAS") });
-        ok = ok && run(db, QStringLiteral("INSERT INTO \"empresa\" (\"Empresa\") VALUES (NULL)"));
-        ok = ok && run(db, QStringLiteral("INSERT INTO \"tbFuncao\" VALUES (?)"), { QStringLiteral("TÉCNICO") });
-        ok = ok && run(db, QStringLiteral("INSERT INTO \"tbFuncao\" VALUES (?)"), { QStringLiteral("ATENDENTE") });
-        ok = ok
-            && run(db,
-                QStringLiteral("INSERT INTO \"USUARIOS\" (\"DT_INC\", \"STATUS\", \"NOME\", \"LOGIN\", \"SENHA\", \"ADMIN\") "
-                               "VALUES (?, 'S', 'ADMINISTRADOR', 'QZW', ?, 'S')"),
-                { today, passwords::hash(p.adminPassword) });
+        ok = ok && insertDeliveredContents(db, p);
         // The commit is where a full disk shows: say so, rather than fail with nothing to tell.
         if (ok && !db.commit()) {
             fail(QStringLiteral("Não foi possível gravar o banco de dados em \"%1\": %2")
-                     .arg(nativePath(m_folder), db.lastError().text()));
+                     .arg(nativePath(dataDir), db.lastError().text()));
             ok = false;
         }
         if (!ok && db.isOpen())
@@ -273,7 +498,7 @@ bool Database::create(const Provisioning& p)
         QFile file(temp);
         if (!file.rename(filePath())) {
             fail(QStringLiteral("Não foi possível gravar o banco de dados em \"%1\": %2")
-                     .arg(nativePath(m_folder), file.errorString()));
+                     .arg(nativePath(dataDir), file.errorString()));
             ok = false;
         }
     }
@@ -282,10 +507,51 @@ bool Database::create(const Provisioning& p)
     return ok;
 }
 
+bool Database::insertDeliveredContents(QSqlDatabase& db, const Provisioning& p)
+{
+    // The delivered contents: the settings records, two job roles and the administrator.
+    auto table = [](const char* name) { return schema::quote(QLatin1String(name)); };
+    bool ok = run(db, QStringLiteral("INSERT INTO %1 VALUES ('table_password', ?)").arg(metaTableName()),
+        { passwords::hash(p.tablePassword) });
+    const QString today = Clock::instance().today().toString(Qt::ISODate);
+    QStringList trues;
+    QVariantList trueValues;
+    QStringList flagFields;
+    for (const schema::Field& f : schema::table(QStringLiteral("Checkbox"))->fields) {
+        flagFields << schema::quote(f.name);
+        trues << QStringLiteral("?");
+        trueValues << QStringLiteral("True");
+    }
+    ok = ok
+        && run(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table("Checkbox"), flagFields.join(u','), trues.join(u',')),
+            trueValues);
+    ok = ok && run(db, QStringLiteral("INSERT INTO %1 (\"desconto\") VALUES (0)").arg(table("configExt")));
+    ok = ok && run(db, QStringLiteral("INSERT INTO %1 (\"mensagem1\", \"mensagem2\") VALUES (NULL, NULL)").arg(table("tb_mensagems")));
+    ok = ok && run(db, QStringLiteral("INSERT INTO %1 (\"logocaminho\") VALUES (NULL)").arg(table("logo")));
+    ok = ok && run(db, QStringLiteral("INSERT INTO %1 (\"imprimir\", \"daruma\") VALUES ('N', 'N')").arg(table("tbPortaImpressora")));
+    ok = ok
+        && run(db,
+            QStringLiteral("INSERT INTO %1 (\"equipamento\", \"nserie\", \"dadosos\", \"obs\", \"previsao\") "
+                           "VALUES (?, ?, ?, ?, ?)")
+                .arg(table("tbCamposRef")),
+            { QStringLiteral("Equipamento"), QStringLiteral("Nº Serie"), QStringLiteral("Defeito Reclamado"),
+                QStringLiteral("Obs:"), QStringLiteral("SERVIÇOS / PEÇAS") });
+    ok = ok && run(db, QStringLiteral("INSERT INTO %1 (\"empresa\") VALUES (NULL)").arg(table("empresa")));
+    ok = ok && run(db, QStringLiteral("INSERT INTO %1 (\"funcao\") VALUES (?)").arg(table("tbFuncao")), { QStringLiteral("TÉCNICO") });
+    ok = ok && run(db, QStringLiteral("INSERT INTO %1 (\"funcao\") VALUES (?)").arg(table("tbFuncao")), { QStringLiteral("ATENDENTE") });
+    ok = ok
+        && run(db,
+            QStringLiteral("INSERT INTO %1 (\"dt_inc\", \"status\", \"nome\", \"login\", \"senha\", \"admin\") "
+                           "VALUES (?, 'S', 'ADMINISTRADOR', 'QZW', ?, 'S')")
+                .arg(table("USUARIOS")),
+            { today, passwords::hash(p.adminPassword) });
+    return ok;
+}
+
 bool Database::setTablePassword(const QString& password)
 {
     QSqlQuery q(sql());
-    if (!q.exec(QStringLiteral("SELECT valor FROM kv_meta WHERE chave = 'table_password'")) || !q.next()) {
+    if (!q.exec(QStringLiteral("SELECT valor FROM %1 WHERE chave = 'table_password'").arg(metaTableName())) || !q.next()) {
         fail(QStringLiteral("O banco de dados não tem a senha de tabela registrada."));
         return false;
     }
@@ -303,7 +569,8 @@ bool Database::changeTablePassword(const QString& newPassword)
         return false;
     }
     QSqlDatabase db = sql();
-    return run(db, QStringLiteral("UPDATE kv_meta SET valor = ? WHERE chave = 'table_password'"), { passwords::hash(newPassword) });
+    return run(db, QStringLiteral("UPDATE %1 SET valor = ? WHERE chave = 'table_password'").arg(metaTableName()),
+        { passwords::hash(newPassword) });
 }
 
 bool Database::mayOpen(const QString& tableName)
@@ -323,7 +590,7 @@ bool Database::mayOpen(const QString& tableName)
 bool Database::begin()
 {
     QSqlDatabase db = sql();
-    const bool ok = m_depth == 0 ? run(db, QStringLiteral("BEGIN IMMEDIATE"))
+    const bool ok = m_depth == 0 ? run(db, m_dialect.beginTransaction())
                                  : run(db, QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
     if (ok)
         ++m_depth;

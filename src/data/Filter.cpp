@@ -44,14 +44,14 @@ QString escapeLike(QString s)
 }
 }
 
-QString Filter::toSql(const schema::TableDef& table, QVariantList& binds, QString* error) const
+QString Filter::toSql(const schema::TableDef& table, QVariantList& binds, QString* error, const Dialect& dialect) const
 {
     if (m_kind != Kind::Cond) {
         if (m_children.isEmpty())
-            return m_kind == Kind::All ? QStringLiteral("1") : QStringLiteral("0");
+            return m_kind == Kind::All ? QStringLiteral("1 = 1") : QStringLiteral("1 = 0");
         QStringList parts;
         for (const Filter& c : m_children) {
-            const QString s = c.toSql(table, binds, error);
+            const QString s = c.toSql(table, binds, error, dialect);
             if (s.isEmpty())
                 return {};
             parts << u'(' + s + u')';
@@ -65,6 +65,7 @@ QString Filter::toSql(const schema::TableDef& table, QVariantList& binds, QStrin
         return {};
     }
     const QString col = schema::quote(f->name);
+    const QString textCol = f->isText() ? col : dialect.asText(col);
     const QVariant v = schema::toStorage(*f, m_value);
     auto bound = [&](const QString& op) {
         binds << v;
@@ -93,10 +94,10 @@ QString Filter::toSql(const schema::TableDef& table, QVariantList& binds, QStrin
         return bound(QStringLiteral(" >= "));
     case Op::BeginsWith:
         binds << escapeLike(m_value.toString()) + u'%';
-        return col + QStringLiteral(" LIKE ? ESCAPE '\\'");
+        return textCol + QStringLiteral(" LIKE ? ESCAPE '\\'");
     case Op::Contains:
         binds << u'%' + escapeLike(m_value.toString()) + u'%';
-        return col + QStringLiteral(" LIKE ? ESCAPE '\\'");
+        return textCol + QStringLiteral(" LIKE ? ESCAPE '\\'");
     }
     return {};
 }

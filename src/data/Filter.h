@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Dialect.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -39,7 +41,7 @@ public:
 
     // SQL for the WHERE clause (without the word), appending the values to bind. Fields are checked
     // against the table; an unknown field gives an empty text and sets error.
-    QString toSql(const schema::TableDef& table, QVariantList& binds, QString* error) const;
+    QString toSql(const schema::TableDef& table, QVariantList& binds, QString* error, const Dialect& dialect = Dialect()) const;
 
 private:
     enum class Kind { All, Any, Cond };

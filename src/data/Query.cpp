@@ -24,7 +24,20 @@ QVariant bindable(const QVariant& v)
     }
 }
 
-template <typename Bind> Result run(Database& db, const QString& statement, bool wantRows, Bind bind)
+// Results read the same on both engines: dates and times as SQLite keeps them (ISO text), where
+// PostgreSQL hands over typed values.
+QVariant asStored(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+        return v.isNull() ? QVariant() : bindable(v);
+    default:
+        return v;
+    }
+}
+
+template <typename Bind> Result run(Database& db, const QString& statement, bool wantRows, bool hasValues, Bind bind)
 {
     Result r;
     if (statement.contains(QLatin1String("usuarios"), Qt::CaseInsensitive) && !db.mayOpen(QStringLiteral("USUARIOS"))) {
@@ -33,12 +46,15 @@ template <typename Bind> Result run(Database& db, const QString& statement, bool
     }
     QSqlQuery q(db.sql());
     q.setForwardOnly(true);
-    if (!q.prepare(statement)) {
+    // A statement without values runs as it is (PostgreSQL prepares only queries, not DDL).
+    const bool direct = !hasValues;
+    if (!direct && !q.prepare(statement)) {
         r.error = q.lastError().text();
         return r;
     }
-    bind(q);
-    if (!q.exec()) {
+    if (!direct)
+        bind(q);
+    if (direct ? !q.exec(statement) : !q.exec()) {
         r.error = q.lastError().text();
         return r;
     }
@@ -50,7 +66,7 @@ template <typename Bind> Result run(Database& db, const QString& statement, bool
             QVariantList row;
             row.reserve(rec.count());
             for (int i = 0; i < rec.count(); ++i)
-                row << q.value(i);
+                row << asStored(q.value(i));
             r.rows << row;
         }
         if (q.lastError().isValid())
@@ -82,7 +98,7 @@ QVariant Result::scalar() const { return rows.isEmpty() || rows.first().isEmpty(
 
 Result select(Database& db, const QString& statement, const QVariantList& binds)
 {
-    return run(db, statement, true, [&](QSqlQuery& q) {
+    return run(db, statement, true, !binds.isEmpty(), [&](QSqlQuery& q) {
         for (const QVariant& v : binds)
             q.addBindValue(bindable(v));
     });
@@ -90,7 +106,7 @@ Result select(Database& db, const QString& statement, const QVariantList& binds)
 
 Result select(Database& db, const QString& statement, const QVariantMap& named)
 {
-    return run(db, statement, true, [&](QSqlQuery& q) {
+    return run(db, statement, true, !named.isEmpty(), [&](QSqlQuery& q) {
         for (auto it = named.begin(); it != named.end(); ++it)
             q.bindValue(it.key().startsWith(u':') ? it.key() : u':' + it.key(), bindable(it.value()));
     });
@@ -98,7 +114,7 @@ Result select(Database& db, const QString& statement, const QVariantMap& named)
 
 Result exec(Database& db, const QString& statement, const QVariantList& binds)
 {
-    return run(db, statement, false, [&](QSqlQuery& q) {
+    return run(db, statement, false, !binds.isEmpty(), [&](QSqlQuery& q) {
         for (const QVariant& v : binds)
             q.addBindValue(bindable(v));
     });
@@ -106,7 +122,7 @@ Result exec(Database& db, const QString& statement, const QVariantList& binds)
 
 Result exec(Database& db, const QString& statement, const QVariantMap& named)
 {
-    return run(db, statement, false, [&](QSqlQuery& q) {
+    return run(db, statement, false, !named.isEmpty(), [&](QSqlQuery& q) {
         for (auto it = named.begin(); it != named.end(); ++it)
             q.bindValue(it.key().startsWith(u':') ? it.key() : u':' + it.key(), bindable(it.value()));
     });

@@ -197,22 +197,6 @@ QList<TableDef> build()
     return out;
 }
 
-QString typeSql(const Field& f)
-{
-    switch (f.type) {
-    case FieldType::Number:
-    case FieldType::Money:
-        return QStringLiteral("REAL");
-    case FieldType::Integer:
-    case FieldType::AutoInc:
-        return QStringLiteral("INTEGER");
-    case FieldType::Graphic:
-        return QStringLiteral("BLOB");
-    default:
-        return QStringLiteral("TEXT");
-    }
-}
-
 } // namespace
 
 const Field* TableDef::field(const QString& n) const
@@ -261,7 +245,9 @@ const TableDef* table(const QString& name)
 
 QString quote(const QString& identifier)
 {
-    QString s = identifier;
+    // Lower case serves both engines: PostgreSQL keeps the tables' names in lower case, SQLite
+    // matches names without regard to case.
+    QString s = identifier.toLower();
     s.replace(u'"', QLatin1String("\"\""));
     return u'"' + s + u'"';
 }
@@ -386,8 +372,13 @@ QVariant fromStorage(const Field& field, const QVariant& stored)
         return QVariant();
     switch (field.type) {
     case FieldType::Date:
+        // SQLite keeps ISO text, PostgreSQL a date.
+        if (stored.typeId() == QMetaType::QDate || stored.typeId() == QMetaType::QDateTime)
+            return stored.toDate();
         return QDate::fromString(stored.toString(), Qt::ISODate);
     case FieldType::Time:
+        if (stored.typeId() == QMetaType::QTime || stored.typeId() == QMetaType::QDateTime)
+            return stored.toTime();
         return QTime::fromString(stored.toString(), QStringLiteral("HH:mm:ss"));
     case FieldType::Number:
     case FieldType::Money:
@@ -400,34 +391,6 @@ QVariant fromStorage(const Field& field, const QVariant& stored)
     default:
         return stored.toString();
     }
-}
-
-QStringList createStatements()
-{
-    QStringList out;
-    for (const TableDef& t : tables()) {
-        QStringList cols;
-        for (const Field& f : t.fields) {
-            QString c = quote(f.name) + u' ' + typeSql(f);
-            if (f.type == FieldType::AutoInc && f.name == t.key)
-                c += QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
-            else if (f.isText())
-                c += QStringLiteral(" COLLATE NOCASE");
-            cols << c;
-        }
-        out << QStringLiteral("CREATE TABLE %1 (%2)").arg(quote(t.name), cols.join(QStringLiteral(", ")));
-        for (const Index& ix : t.indexes) {
-            if (ix.fields.size() == 1 && ix.fields.first().compare(t.key, Qt::CaseInsensitive) == 0)
-                continue; // the primary key already orders by it
-            QStringList fields;
-            for (const QString& f : ix.fields)
-                fields << quote(t.field(f)->name);
-            out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                       .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), quote(t.name + u'_' + ix.name),
-                           quote(t.name), fields.join(QStringLiteral(", ")));
-        }
-    }
-    return out;
 }
 
 } // namespace schema

@@ -58,10 +58,8 @@ QVariant toStorage(const Field& field, const QVariant& value);
 // Converts a stored value back to the field's C++ type (QDate, QTime, double, qlonglong, QString).
 QVariant fromStorage(const Field& field, const QVariant& stored);
 
-// The statements that create the tables and their indexes, for a new database.
-QStringList createStatements();
-
-// Quotes an identifier for SQL. Only names from the catalogue may ever be quoted into SQL.
+// Quotes an identifier for SQL, in lower case (see Dialect). Only names from the catalogue may
+// ever be quoted into SQL.
 QString quote(const QString& identifier);
 
 inline constexpr int passwordHashWidth = 128;

@@ -149,8 +149,8 @@ QString Table::orderClause() const
 {
     QStringList parts;
     for (const QString& f : m_orderFields)
-        parts << schema::quote(f);
-    parts << QStringLiteral("rowid");
+        parts << m_db->dialect().ascending(schema::quote(f));
+    parts << rowKey();
     return parts.join(QStringLiteral(", "));
 }
 
@@ -161,7 +161,7 @@ QString Table::whereClause(QVariantList& binds, QString* error) const
         const Field* f = m_def->field(m_masterField);
         const QVariant v = schema::toStorage(*f, m_masterValue);
         if (v.isNull())
-            parts << QStringLiteral("0"); // no parent record, no details
+            parts << QStringLiteral("1 = 0"); // no parent record, no details
         else {
             parts << schema::quote(f->name) + QStringLiteral(" = ?");
             binds << v;
@@ -185,12 +185,12 @@ QString Table::whereClause(QVariantList& binds, QString* error) const
         }
     }
     if (!m_filter.isEmpty()) {
-        const QString s = m_filter.toSql(*m_def, binds, error);
+        const QString s = m_filter.toSql(*m_def, binds, error, m_db->dialect());
         if (s.isEmpty())
             return {};
         parts << u'(' + s + u')';
     }
-    return parts.isEmpty() ? QStringLiteral("1") : parts.join(QStringLiteral(" AND "));
+    return parts.isEmpty() ? QStringLiteral("1 = 1") : parts.join(QStringLiteral(" AND "));
 }
 
 bool Table::loadIds()
@@ -203,7 +203,7 @@ bool Table::loadIds()
         return fail(error);
     QSqlQuery q(m_db->sql());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY %3").arg(schema::quote(m_def->name), where, orderClause()));
+    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4").arg(rowKey(), schema::quote(m_def->name), where, orderClause()));
     for (const QVariant& b : binds)
         q.addBindValue(b);
     if (!q.exec())
@@ -242,14 +242,14 @@ QList<QVariantList> Table::readRows(int first, int count) const
     QSqlQuery q(m_db->sql());
     q.setForwardOnly(true);
     if (n == 1) {
-        q.prepare(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = ?").arg(cols.join(u','), schema::quote(m_def->name)));
+        q.prepare(QStringLiteral("SELECT %3, %1 FROM %2 WHERE %3 = ?").arg(cols.join(u','), schema::quote(m_def->name), rowKey()));
         q.addBindValue(m_ids[size_t(first)]);
     } else {
         QStringList marks;
         for (int i = 0; i < n; ++i)
             marks << QStringLiteral("?");
-        q.prepare(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
-                      .arg(cols.join(u','), schema::quote(m_def->name), marks.join(u',')));
+        q.prepare(QStringLiteral("SELECT %4, %1 FROM %2 WHERE %4 IN (%3)")
+                      .arg(cols.join(u','), schema::quote(m_def->name), marks.join(u','), rowKey()));
         for (int i = 0; i < n; ++i)
             q.addBindValue(m_ids[size_t(first + i)]);
     }
@@ -278,6 +278,8 @@ QList<QVariantList> Table::readRows(int first, int count) const
     return out;
 }
 
+QString Table::rowKey() const { return m_db->dialect().rowKey(*m_def); }
+
 int Table::indexOfId(qint64 id) const
 {
     const auto it = std::find(m_ids.begin(), m_ids.end(), id);
@@ -305,8 +307,8 @@ bool Table::placeNew(qint64 id)
     const qint64 last = m_ids.empty() ? id : m_ids.back();
     QSqlQuery q(m_db->sql());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE rowid IN (?, ?) AND %2 ORDER BY %3")
-                  .arg(schema::quote(m_def->name), where, orderClause()));
+    q.prepare(QStringLiteral("SELECT %4 FROM %1 WHERE %4 IN (?, ?) AND %2 ORDER BY %3")
+                  .arg(schema::quote(m_def->name), where, orderClause(), rowKey()));
     q.addBindValue(last);
     q.addBindValue(id);
     for (const QVariant& b : binds)
@@ -486,8 +488,8 @@ std::optional<int> Table::firstInView(const std::function<QString(QVariantList&)
     // Ordered as the view is, the first match comes straight from the order's index, so a large
     // table answers at once.
     QSqlQuery q(m_db->sql());
-    q.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2 AND (%3) ORDER BY %4 LIMIT 1")
-                  .arg(schema::quote(m_def->name), where, cond, orderClause()));
+    q.prepare(QStringLiteral("SELECT %5 FROM %1 WHERE %2 AND (%3) ORDER BY %4 LIMIT 1")
+                  .arg(schema::quote(m_def->name), where, cond, orderClause(), rowKey()));
     for (const QVariant& b : binds)
         q.addBindValue(b);
     if (!q.exec()) {
@@ -540,7 +542,7 @@ bool Table::locate(const QString& fieldName, const QVariant& value, LocateOption
             QString cond = QStringLiteral("%1 >= ? AND %1 < ?").arg(col);
             binds << text << text + QChar(0xFFFF);
             if (!options.caseInsensitive) {
-                cond += QStringLiteral(" AND substr(%1, 1, ?) = ? COLLATE BINARY").arg(col);
+                cond += QStringLiteral(" AND ") + m_db->dialect().exactEquals(QStringLiteral("substr(%1, 1, ?)").arg(col));
                 binds << text.size() << text;
             }
             return cond;
@@ -548,7 +550,7 @@ bool Table::locate(const QString& fieldName, const QVariant& value, LocateOption
         QString cond = col + QStringLiteral(" = ?");
         binds << stored;
         if (f->isText() && !options.caseInsensitive) {
-            cond += QStringLiteral(" AND %1 = ? COLLATE BINARY").arg(col);
+            cond += QStringLiteral(" AND ") + m_db->dialect().exactEquals(col);
             binds << stored;
         }
         return cond;
@@ -680,39 +682,128 @@ bool Table::post()
     if (m_beforePost && !m_beforePost(*this))
         return false;
 
-    QSqlQuery q(m_db->sql());
-    if (m_state == State::Insert) {
-        QStringList cols, marks;
-        QVariantList binds;
-        for (int i = 0; i < m_def->fields.size(); ++i) {
-            const Field& f = m_def->fields[i];
-            if (f.type == FieldType::AutoInc && f.name == m_def->key)
-                continue;
-            const QVariant v = schema::toStorage(f, m_buffer[i]);
-            if (v.isNull())
-                continue;
-            cols << schema::quote(f.name);
-            marks << QStringLiteral("?");
-            binds << v;
-        }
-        const QString table = schema::quote(m_def->name);
-        q.prepare(cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(u','), marks.join(u',')));
-        for (const QVariant& b : binds)
-            q.addBindValue(b);
-        if (!q.exec())
-            return fail(QStringLiteral("Não foi possível gravar o registro em %1: %2").arg(m_def->fileName, q.lastError().text()));
-        const qint64 id = q.lastInsertId().toLongLong();
-        m_buffer.clear();
-        m_modified = false;
-        m_state = State::Browse;
-        if (!placeNew(id))
-            reload(id, m_insertPos);
-        Q_EMIT stateChanged(m_state);
-        Q_EMIT afterPost();
-        return true;
-    }
+    return m_state == State::Insert ? postInsert() : postEdit();
+}
 
+void Table::setNumberedField(const QString& field)
+{
+    const Field* f = m_def->field(field);
+    if (!f) {
+        fail(QStringLiteral("Campo \"%1\" não existe na tabela %2.").arg(field, m_def->fileName));
+        return;
+    }
+    m_numberedField = f->name;
+}
+
+bool Table::postInsert()
+{
+    const QString table = schema::quote(m_def->name);
+    Transaction tx(*m_db);
+    if (!tx.ok())
+        return fail(QStringLiteral("Não foi possível gravar o registro em %1: %2").arg(m_def->fileName, m_db->errorText()));
+    if (!m_numberedField.isEmpty()) {
+        const QString lock = m_db->dialect().lockNumbering(*m_def);
+        QSqlQuery q(m_db->sql());
+        if (!lock.isEmpty() && !q.exec(lock))
+            return fail(QStringLiteral("Não foi possível numerar o registro em %1: %2").arg(m_def->fileName, q.lastError().text()));
+        const int i = m_def->fieldIndex(m_numberedField);
+        const Field& f = m_def->fields[i];
+        const QVariant proposed = schema::toStorage(f, m_buffer[i]);
+        q.prepare(QStringLiteral("SELECT MAX(%1), SUM(CASE WHEN %1 = ? THEN 1 ELSE 0 END) FROM %2").arg(schema::quote(f.name), table));
+        q.addBindValue(proposed);
+        if (!q.exec() || !q.next())
+            return fail(QStringLiteral("Não foi possível numerar o registro em %1: %2").arg(m_def->fileName, q.lastError().text()));
+        // The number shown when the record was begun may have been taken since by another
+        // computer: the record gets the next free one instead.
+        if (proposed.isNull() || q.value(1).toLongLong() > 0) {
+            const double next = q.value(0).isNull() ? 1.0 : q.value(0).toDouble() + 1.0;
+            m_buffer[i] = schema::fromStorage(f, schema::toStorage(f, next));
+            m_dirty[size_t(i)] = true;
+            Q_EMIT fieldChanged(f.name);
+        }
+    }
+    QStringList cols, marks;
+    QVariantList binds;
+    for (int i = 0; i < m_def->fields.size(); ++i) {
+        const Field& f = m_def->fields[i];
+        if (f.type == FieldType::AutoInc && f.name == m_def->key)
+            continue;
+        const QVariant v = schema::toStorage(f, m_buffer[i]);
+        if (v.isNull())
+            continue;
+        cols << schema::quote(f.name);
+        marks << QStringLiteral("?");
+        binds << v;
+    }
+    // The new row's key comes back with the insert itself: nothing another computer inserts at the
+    // same moment can be taken for it.
+    QSqlQuery q(m_db->sql());
+    q.prepare((cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                              : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(u','), marks.join(u',')))
+        + QStringLiteral(" RETURNING ") + rowKey());
+    for (const QVariant& b : binds)
+        q.addBindValue(b);
+    if (!q.exec() || !q.next())
+        return fail(QStringLiteral("Não foi possível gravar o registro em %1: %2").arg(m_def->fileName, q.lastError().text()));
+    const qint64 id = q.value(0).toLongLong();
+    q.finish();
+    if (!tx.commit())
+        return fail(QStringLiteral("Não foi possível gravar o registro em %1: %2").arg(m_def->fileName, m_db->errorText()));
+    m_buffer.clear();
+    m_modified = false;
+    m_state = State::Browse;
+    if (!placeNew(id))
+        reload(id, m_insertPos);
+    Q_EMIT stateChanged(m_state);
+    Q_EMIT afterPost();
+    return true;
+}
+
+bool Table::readForWrite(qint64 id, QVariantList& out, bool& found)
+{
+    QStringList cols;
+    for (const Field& f : m_def->fields)
+        cols << schema::quote(f.name);
+    QSqlQuery q(m_db->sql());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(cols.join(u','), schema::quote(m_def->name), rowKey())
+        + m_db->dialect().forUpdate());
+    q.addBindValue(id);
+    if (!q.exec()) {
+        m_error = q.lastError().text();
+        return false;
+    }
+    found = q.next();
+    out.clear();
+    if (found)
+        for (int i = 0; i < m_def->fields.size(); ++i)
+            out << schema::fromStorage(m_def->fields[i], q.value(i));
+    return true;
+}
+
+void Table::refuseStale(bool gone)
+{
+    // What the other computer saved stays; this screen drops its pending change and shows the
+    // record as it is now.
+    m_buffer.clear();
+    m_modified = false;
+    m_dirty.clear();
+    m_state = State::Browse;
+    if (gone)
+        reload(-1, m_pos);
+    else {
+        loadCurrent();
+        Q_EMIT recordChanged();
+    }
+    Q_EMIT stateChanged(m_state);
+    fail(gone ? QStringLiteral("Este registro foi excluído em outro computador depois de ser lido. "
+                               "As alterações não foram gravadas.")
+              : QStringLiteral("Este registro foi alterado em outro computador depois de ser lido. As alterações não "
+                               "foram gravadas; o registro foi lido de novo, refaça as alterações se ainda forem necessárias."));
+}
+
+bool Table::postEdit()
+{
     // Edit: write only what changed, so fields the screen never touched stay exactly as stored.
     QStringList sets;
     QVariantList binds;
@@ -728,12 +819,29 @@ bool Table::post()
     }
     const qint64 id = m_ids[size_t(m_pos)];
     if (!sets.isEmpty()) {
-        q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(schema::quote(m_def->name), sets.join(QStringLiteral(", "))));
+        Transaction tx(*m_db);
+        if (!tx.ok())
+            return fail(QStringLiteral("Não foi possível gravar o registro em %1: %2").arg(m_def->fileName, m_db->errorText()));
+        // The record must still be what this screen read when the edit began: a record saved by
+        // another computer (or program) since then is not overwritten.
+        QVariantList stored;
+        bool found = false;
+        if (!readForWrite(id, stored, found))
+            return fail(QStringLiteral("Não foi possível gravar o registro em %1: %2").arg(m_def->fileName, m_error));
+        if (!found || stored != m_current) {
+            tx.commit(); // nothing was written; ends the lock
+            refuseStale(!found);
+            return false;
+        }
+        QSqlQuery q(m_db->sql());
+        q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(schema::quote(m_def->name), sets.join(QStringLiteral(", ")), rowKey()));
         for (const QVariant& b : binds)
             q.addBindValue(b);
         q.addBindValue(id);
         if (!q.exec())
             return fail(QStringLiteral("Não foi possível gravar o registro em %1: %2").arg(m_def->fileName, q.lastError().text()));
+        if (!tx.commit())
+            return fail(QStringLiteral("Não foi possível gravar o registro em %1: %2").arg(m_def->fileName, m_db->errorText()));
     }
     m_buffer.clear();
     m_modified = false;
@@ -779,7 +887,7 @@ bool Table::remove()
     if (m_pos < 0)
         return fail(QStringLiteral("Não há registro para excluir em %1.").arg(m_def->fileName));
     QSqlQuery q(m_db->sql());
-    q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(schema::quote(m_def->name)));
+    q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(schema::quote(m_def->name), rowKey()));
     q.addBindValue(m_ids[size_t(m_pos)]);
     if (!q.exec())
         return fail(QStringLiteral("Não foi possível excluir o registro de %1: %2").arg(m_def->fileName, q.lastError().text()));

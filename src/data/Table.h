@@ -119,6 +119,13 @@ public:
     void removeEditor(QObject* owner);
     bool flushEditors();
 
+    // The field that numbers the table's records (a client's, an order's Codigo). Posting a new
+    // record takes the highest number plus 1 when the one it holds is empty or already taken,
+    // in the same transaction as the insert and with the table's numbering locked, so two
+    // computers numbering at the same moment never get the same number.
+    void setNumberedField(const QString& field);
+    QString numberedField() const { return m_numberedField; }
+
     // Called before a record is posted; returning false stops the post (the hook says why).
     void setBeforePost(std::function<bool(Table&)> hook) { m_beforePost = std::move(hook); }
     // Called when insert() has made the new buffer, to give it default values.
@@ -141,6 +148,13 @@ private:
     void setState(State s);
     QString whereClause(QVariantList& binds, QString* error) const;
     QString orderClause() const;
+    QString rowKey() const;
+    bool postInsert();
+    bool postEdit();
+    // The record with this row id as stored now, locked for writing until the transaction ends;
+    // nullopt when it is gone (or on error, with m_error set).
+    bool readForWrite(qint64 id, QVariantList& out, bool& found);
+    void refuseStale(bool gone);
     bool loadIds();
     bool loadCurrent();
     void positionAt(int pos, bool bof, bool eof);
@@ -178,6 +192,7 @@ private:
     int m_insertPos = -1;     // position the cursor had when insert() began
 
     std::vector<std::pair<QObject*, std::function<bool()>>> m_editors;
+    QString m_numberedField;
     std::function<bool(Table&)> m_beforePost;
     std::function<void(Table&)> m_onNewRecord;
 };

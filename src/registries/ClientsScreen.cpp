@@ -57,6 +57,7 @@ TFormCliente::TFormCliente(Database& db, const QString& accessLevel, QWidget* pa
 
     m_table = new Table(db, QStringLiteral("tbCliente"), this);
     m_table->setIndexName(QStringLiteral("byCodigo"));
+    m_table->setNumberedField(QStringLiteral("Codigo"));
     m_cepLookup = new cep::Lookup(this);
     m_names = new NameListModel(db, this);
 

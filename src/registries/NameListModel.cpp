@@ -33,16 +33,19 @@ QList<std::pair<QString, qint64>> NameListModel::readPage() const
         return rows;
     QSqlQuery q(m_db->sql());
     q.setForwardOnly(true);
-    // Keyset paging on the name order (Nome, then rowid as the index keeps it): the query walks the
-    // byNome index from where the last page ended and stops after one page of matches.
+    // Keyset paging on the name order (Nome, then the key, as the index keeps them): the query walks
+    // the byNome index from where the last page ended and stops after one page of matches.
+    const QString order = m_db->dialect().ascending(QStringLiteral("Nome")) + QStringLiteral(", Chave");
     if (m_names.isEmpty()) {
-        q.prepare(QStringLiteral("SELECT Nome, rowid FROM tbCliente WHERE Nome LIKE ? ESCAPE '\\' "
-                                 "ORDER BY Nome, rowid LIMIT ?"));
+        q.prepare(QStringLiteral("SELECT Nome, Chave FROM tbCliente WHERE Nome LIKE ? ESCAPE '\\' "
+                                 "ORDER BY %1 LIMIT ?")
+                      .arg(order));
         q.addBindValue(likePattern(m_search));
         q.addBindValue(pageSize);
     } else {
-        q.prepare(QStringLiteral("SELECT Nome, rowid FROM tbCliente WHERE Nome LIKE ? ESCAPE '\\' "
-                                 "AND (Nome > ? OR (Nome = ? AND rowid > ?)) ORDER BY Nome, rowid LIMIT ?"));
+        q.prepare(QStringLiteral("SELECT Nome, Chave FROM tbCliente WHERE Nome LIKE ? ESCAPE '\\' "
+                                 "AND (Nome > ? OR (Nome = ? AND Chave > ?)) ORDER BY %1 LIMIT ?")
+                      .arg(order));
         q.addBindValue(likePattern(m_search));
         q.addBindValue(m_names.last());
         q.addBindValue(m_names.last());

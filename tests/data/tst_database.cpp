@@ -5,7 +5,11 @@
 #include "data/Schema.h"
 #include "data/Table.h"
 
+#include "platform/Folders.h"
+
 #include <QCryptographicHash>
+#include <QDir>
+#include <QSettings>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -14,6 +18,7 @@
 class TestDatabaseFile : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { KV_REQUIRE_TEST_ENGINE(); }
     void catalogue();
     void deliveredContents();
     void reopenKeepsData();
@@ -22,6 +27,8 @@ private Q_SLOTS:
     void refusesNewerVersion();
     void missingDatabaseWithoutProvisioning();
     void interruptedCreationLeavesNothing();
+    void locationFromSettings();
+    void unreachableServerIsNamed();
 };
 
 void TestDatabaseFile::catalogue()
@@ -54,16 +61,23 @@ void TestDatabaseFile::deliveredContents()
 
     const auto flags = one("SELECT * FROM Checkbox");
     QCOMPARE(flags.size(), 1);
-    QCOMPARE(flags.columns.first(), QStringLiteral("01"));
-    QCOMPARE(flags.columns.last(), QStringLiteral("18"));
-    for (const QVariant& v : flags.rows.first())
-        QCOMPARE(v.toString(), QStringLiteral("True"));
+    // Columns of our own bookkeeping start with "_"; the table's own fields are the eighteen flags.
+    QStringList flagColumns;
+    for (int i = 0; i < flags.columns.size(); ++i) {
+        if (flags.columns[i].startsWith(u'_'))
+            continue;
+        flagColumns << flags.columns[i];
+        QCOMPARE(flags.rows.first()[i].toString(), QStringLiteral("True"));
+    }
+    QCOMPARE(flagColumns.size(), 18);
+    QCOMPARE(flagColumns.first(), QStringLiteral("01"));
+    QCOMPARE(flagColumns.last(), QStringLiteral("18"));
 
     QCOMPARE(one("SELECT Imprimir, Daruma FROM tbPortaImpressora").rows, QList<QVariantList>({ { "N", "N" } }));
     QCOMPARE(one("SELECT Previsao, NSerie FROM tbCamposRef").rows, QList<QVariantList>({ { "SERVIÇOS / PEÇAS", "Nº Serie" } }));
     QCOMPARE(one("SELECT Funcao FROM tbFuncao ORDER BY Funcao").rows, QList<QVariantList>({ { "ATENDENTE" }, { "TÉCNICO" } }));
     for (const char* single : { "configExt", "tb_mensagems", "logo", "empresa" })
-        QCOMPARE(sql::select(db, QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QLatin1String(single))).scalar().toInt(), 1);
+        QCOMPARE(sql::select(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(schema::quote(QLatin1String(single)))).scalar().toInt(), 1);
     QCOMPARE(one("SELECT COUNT(*) FROM tbCliente").scalar().toInt(), 0);
 
     t.unlockUsers();
@@ -75,10 +89,18 @@ void TestDatabaseFile::deliveredContents()
     QVERIFY(passwords::verify(stored, TestDatabase::adminPassword));
     QVERIFY(!passwords::verify(stored, QStringLiteral("outra")));
 
-    // Neither password is anywhere in the file in the clear.
-    QFile f(db.filePath());
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    const QByteArray bytes = f.readAll();
+    // Neither password is anywhere in the database in the clear.
+    QByteArray bytes;
+    if (testengine::postgres()) {
+        for (const char* statement : { "SELECT valor FROM _kelvora", "SELECT SENHA FROM USUARIOS" })
+            for (const QVariantList& row : one(statement).rows)
+                bytes += row.first().toString().toUtf8() + '\n';
+        QVERIFY(bytes.contains("$argon2id$"));
+    } else {
+        QFile f(db.filePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        bytes = f.readAll();
+    }
     QVERIFY(!bytes.contains(TestDatabase::adminPassword.toUtf8()));
     QVERIFY(!bytes.contains(TestDatabase::tablePassword.toUtf8()));
 }
@@ -93,20 +115,13 @@ void TestDatabaseFile::reopenKeepsData()
     QCOMPARE(sql::select(t.db(), QStringLiteral("SELECT Nome FROM tbCliente")).scalar().toString(), QStringLiteral("ANA"));
 }
 
-static QByteArray digest(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
 void TestDatabaseFile::refusesWhatIsNotOurs_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
     QTest::newRow("garbage") << "garbage" << "danificado";
     QTest::newRow("another program's database") << "foreign" << "não é um banco de dados deste programa";
+    QTest::newRow("another program's mark") << "marked" << "não é um banco de dados deste programa";
     QTest::newRow("ours with a table missing") << "truncated" << "tbVendas.db";
 }
 
@@ -114,44 +129,47 @@ void TestDatabaseFile::refusesWhatIsNotOurs()
 {
     QFETCH(QString, kind);
     QFETCH(QString, message);
+    const bool pg = testengine::postgres();
     TempWorkFolder work;
-    const QString folder = work.file(QStringLiteral("dados"));
-    const QString file = folder + QStringLiteral("/kelvora.db");
+    ScratchLocation scratch(work.file(QStringLiteral("dados")));
+    const QString folder = scratch.location().folder;
+    const Database::Provisioning p { QStringLiteral("a"), QStringLiteral("b") };
     if (kind == QLatin1String("truncated")) {
         Database made;
-        const Database::Provisioning p { QStringLiteral("a"), QStringLiteral("b") };
-        QVERIFY(made.open(folder, &p));
+        QVERIFY(made.open(scratch.location(), &p));
         QVERIFY(sql::exec(made, QStringLiteral("DROP TABLE tbVendas")).ok());
         made.close();
-    } else {
+    } else if (kind == QLatin1String("garbage")) {
+        if (pg)
+            QSKIP("a server database cannot hold bytes that are not a database");
         QVERIFY(QDir().mkpath(folder));
-        if (kind == QLatin1String("garbage")) {
-            QFile f(file);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray(4096, 'Z'));
-        } else {
-            auto other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-            other.setDatabaseName(file);
-            QVERIFY(other.open());
-            QSqlQuery(other).exec(QStringLiteral("CREATE TABLE x (a)"));
-            other.close();
-            other = QSqlDatabase();
-            QSqlDatabase::removeDatabase(QStringLiteral("other"));
-        }
+        QFile f(folder + QStringLiteral("/kelvora.db"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'Z'));
+    } else if (kind == QLatin1String("foreign")) {
+        QVERIFY(scratch.execRaw(QStringLiteral("CREATE TABLE x (a integer)")));
+    } else {
+        QVERIFY(scratch.execRaw(pg ? QStringLiteral("CREATE TABLE _kelvora (chave text PRIMARY KEY, valor text)")
+                                   : QStringLiteral("CREATE TABLE x (a integer)")));
+        QVERIFY(scratch.execRaw(pg ? QStringLiteral("INSERT INTO _kelvora VALUES ('application_id', '1'), ('schema_version', '1')")
+                                   : QStringLiteral("PRAGMA application_id = 1")));
     }
-    const QByteArray before = digest(file);
+    const QByteArray before = scratch.fingerprint();
+    QVERIFY(!before.isEmpty());
     Database db;
-    const Database::Provisioning p { QStringLiteral("a"), QStringLiteral("b") };
-    QVERIFY(!db.open(folder, &p));
+    QVERIFY(!db.open(scratch.location(), &p));
     QVERIFY2(db.errorText().contains(message), qPrintable(db.errorText()));
     QVERIFY(!db.isOpen());
-    QCOMPARE(digest(file), before);
+    QCOMPARE(scratch.fingerprint(), before);
 }
 
 void TestDatabaseFile::refusesNewerVersion()
 {
     TestDatabase t;
-    QVERIFY(sql::exec(t.db(), QStringLiteral("PRAGMA user_version = 99")).ok());
+    QVERIFY(sql::exec(t.db(),
+        testengine::postgres() ? QStringLiteral("UPDATE _kelvora SET valor = '99' WHERE chave = 'schema_version'")
+                               : QStringLiteral("PRAGMA user_version = 99"))
+                .ok());
     t.db().close();
     QVERIFY(!t.db().reopen());
     QVERIFY(t.db().errorText().contains(QStringLiteral("versão mais nova")));
@@ -161,6 +179,15 @@ void TestDatabaseFile::missingDatabaseWithoutProvisioning()
 {
     TempWorkFolder work;
     Database db;
+    if (testengine::postgres()) {
+        // An empty server database is not created without the administrator's password.
+        ScratchLocation empty(work.file(QStringLiteral("vazia")));
+        const QByteArray before = empty.fingerprint();
+        QVERIFY(!db.open(empty.location()));
+        QVERIFY2(db.errorText().contains(QStringLiteral("Nenhum banco de dados")), qPrintable(db.errorText()));
+        QCOMPARE(empty.fingerprint(), before);
+        return;
+    }
     QVERIFY(!db.open(work.file(QStringLiteral("nada"))));
     QVERIFY(db.errorText().contains(QStringLiteral("não existe")));
     QVERIFY(!QFileInfo::exists(work.file(QStringLiteral("nada"))));
@@ -171,6 +198,8 @@ void TestDatabaseFile::missingDatabaseWithoutProvisioning()
 
 void TestDatabaseFile::interruptedCreationLeavesNothing()
 {
+    if (testengine::postgres())
+        QSKIP("the server makes a new database in one transaction; no file is left behind to settle");
     // A half-made file from an interrupted first start is not taken for a database.
     TempWorkFolder work;
     const QString folder = work.file(QStringLiteral("dados"));
@@ -184,6 +213,53 @@ void TestDatabaseFile::interruptedCreationLeavesNothing()
     QVERIFY2(db.open(folder, &p), qPrintable(db.errorText()));
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/kelvora.db.new")));
     QCOMPARE(sql::select(db, QStringLiteral("SELECT COUNT(*) FROM tbFuncao")).scalar().toInt(), 2);
+}
+
+void TestDatabaseFile::locationFromSettings()
+{
+    TempWorkFolder work;
+    QCOMPARE(DatabaseLocation::fromSettings().engine, Engine::SQLite);
+    QCOMPARE(DatabaseLocation::fromSettings().folder, settings::aliasPath(QLatin1String(settings::dataAlias)));
+    {
+        QSettings ini(folders::iniFile(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Database/Driver"), QStringLiteral("PostgreSQL"));
+        ini.setValue(QStringLiteral("Database/Host"), QStringLiteral("servidor-loja"));
+        ini.setValue(QStringLiteral("Database/Port"), 5433);
+        ini.setValue(QStringLiteral("Database/Name"), QStringLiteral("loja"));
+        ini.setValue(QStringLiteral("Database/User"), QStringLiteral("caixa"));
+        ini.setValue(QStringLiteral("Database/SslMode"), QStringLiteral("require"));
+    }
+    const DatabaseLocation l = DatabaseLocation::fromSettings();
+    QCOMPARE(l.engine, Engine::PostgreSQL);
+    QCOMPARE(QStringList({ l.host, l.name, l.user, l.sslMode }), QStringList({ "servidor-loja", "loja", "caixa", "require" }));
+    QCOMPARE(l.port, 5433);
+}
+
+void TestDatabaseFile::unreachableServerIsNamed()
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        QSKIP("Qt's PostgreSQL driver is not installed");
+    TempWorkFolder work;
+    DatabaseLocation l;
+    l.engine = Engine::PostgreSQL;
+    l.host = work.file(QStringLiteral("nenhum-servidor")); // a socket folder with no server in it
+    l.port = 5432;
+    l.name = QStringLiteral("loja");
+    Database db;
+    const Database::Provisioning p { QStringLiteral("a"), QStringLiteral("b") };
+    QVERIFY(!db.open(l, &p));
+    QVERIFY(!db.isOpen());
+    QVERIFY2(db.errorText().startsWith(QStringLiteral("Não foi possível conectar ao banco de dados \"loja\" no servidor")),
+        qPrintable(db.errorText()));
+    QVERIFY2(db.errorText().contains(l.host), qPrintable(db.errorText()));
+    QString error;
+    QVERIFY(!Database::exists(l, &error));
+    QCOMPARE(error.section(u'\n', 0, 0), db.errorText().section(u'\n', 0, 0));
+
+    // The SSL mode reaches the connection string only as one of the client library's own words.
+    l.sslMode = QStringLiteral("disable host=outro");
+    QVERIFY(!db.open(l, &p));
+    QVERIFY2(db.errorText().startsWith(QStringLiteral("SslMode=disable host=outro não é válido")), qPrintable(db.errorText()));
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseFile)

@@ -5,10 +5,12 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <thread>
 
 class TestTable : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { KV_REQUIRE_TEST_ENGINE(); }
     void init();
     void cleanup();
 
@@ -34,6 +36,9 @@ private Q_SLOTS:
     void usersNeedTheTablePassword();
     void transactionRollsBack();
     void queries();
+    void numberingNeverCollides();
+    void concurrentEditIsRefused_data();
+    void concurrentEditIsRefused();
 
 private:
     void addClient(int codigo, const QString& nome, const QDate& data = {});
@@ -502,6 +507,126 @@ void TestTable::queries()
 
     const auto bad = sql::select(db, QStringLiteral("SELECT nada FROM tbVendas"));
     QVERIFY(!bad.ok());
+}
+
+void TestTable::numberingNeverCollides()
+{
+    // Two computers begin a new client at the same moment and are shown the same number; the one
+    // that saves second gets the next free number instead of a duplicate.
+    auto other = m_tdb->openAnother();
+    Table mine(m_tdb->db(), QStringLiteral("tbCliente"));
+    Table theirs(*other, QStringLiteral("tbCliente"));
+    for (Table* t : { &mine, &theirs }) {
+        t->setNumberedField(QStringLiteral("Codigo"));
+        QVERIFY(t->open());
+        QVERIFY(t->insert());
+        QVERIFY(t->setValue(QStringLiteral("Codigo"), 1));
+    }
+    QVERIFY(mine.setValue(QStringLiteral("Nome"), QStringLiteral("ANA")));
+    QVERIFY(theirs.setValue(QStringLiteral("Nome"), QStringLiteral("BIA")));
+    QVERIFY(mine.post());
+    QVERIFY(theirs.post());
+    QCOMPARE(mine.value(QStringLiteral("Codigo")).toInt(), 1);
+    QCOMPARE(theirs.value(QStringLiteral("Codigo")).toInt(), 2);
+    other.reset();
+
+    // Many rounds on two connections working at once, each proposing the highest number + 1 read
+    // before its save, as the screens do when a record begins.
+    constexpr int rounds = 40;
+    const DatabaseLocation where = m_tdb->location();
+    auto worker = [where](const QString& who, QStringList* errors) {
+        Database db;
+        if (!db.open(where)) {
+            errors->append(db.errorText());
+            return;
+        }
+        Table t(db, QStringLiteral("tbCliente"));
+        t.setReportErrors(false);
+        t.setNumberedField(QStringLiteral("Codigo"));
+        if (!t.open()) {
+            errors->append(t.errorText());
+            return;
+        }
+        for (int i = 0; i < rounds; ++i) {
+            const QVariant highest = sql::select(db, QStringLiteral("SELECT MAX(Codigo) FROM tbCliente")).scalar();
+            if (!t.insert() || !t.setValue(QStringLiteral("Codigo"), highest.toInt() + 1)
+                || !t.setValue(QStringLiteral("Nome"), who + QString::number(i)) || !t.post())
+                errors->append(t.errorText());
+        }
+    };
+    QStringList errorsA, errorsB;
+    std::thread a(worker, QStringLiteral("A"), &errorsA);
+    std::thread b(worker, QStringLiteral("B"), &errorsB);
+    a.join();
+    b.join();
+    m_tdb->db().makeCurrent();
+    QCOMPARE(errorsA, QStringList());
+    QCOMPARE(errorsB, QStringList());
+    const auto r = sql::select(m_tdb->db(), QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT Codigo), MAX(Codigo) FROM tbCliente"));
+    QCOMPARE(r.rows.first(), QVariantList({ 2 + 2 * rounds, 2 + 2 * rounds, 2 + 2 * rounds }));
+}
+
+void TestTable::concurrentEditIsRefused_data()
+{
+    QTest::addColumn<QString>("otherDoes");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("nothing: the save goes through") << "nothing" << "" << "";
+    QTest::newRow("saved the same field") << "save" << "Fone" << "2222";
+    QTest::newRow("saved another field") << "save" << "Nome" << "ANA MARIA";
+    QTest::newRow("changed only the case") << "save" << "Nome" << "Ana";
+    QTest::newRow("deleted the record") << "delete" << "" << "";
+}
+
+void TestTable::concurrentEditIsRefused()
+{
+    QFETCH(QString, otherDoes);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    addClient(1, QStringLiteral("ANA"));
+    addClient(2, QStringLiteral("BIA"));
+    auto other = m_tdb->openAnother();
+    Table mine(m_tdb->db(), QStringLiteral("tbCliente"));
+    mine.setIndexName(QStringLiteral("byCodigo"));
+    QVERIFY(mine.open());
+    QVERIFY(mine.setValue(QStringLiteral("Fone"), QStringLiteral("1111"))); // begins the edit: the record is read
+
+    Table theirs(*other, QStringLiteral("tbCliente"));
+    theirs.setIndexName(QStringLiteral("byCodigo"));
+    QVERIFY(theirs.open());
+    if (otherDoes == QLatin1String("save")) {
+        QVERIFY(theirs.setValue(field, value));
+        QVERIFY(theirs.post());
+    } else if (otherDoes == QLatin1String("delete")) {
+        QVERIFY(theirs.remove());
+    }
+
+    auto stored = [&](const char* f) {
+        return sql::select(m_tdb->db(), QStringLiteral("SELECT %1 FROM tbCliente WHERE Codigo = 1").arg(QLatin1String(f))).scalar();
+    };
+    if (otherDoes == QLatin1String("nothing")) {
+        QVERIFY(mine.post());
+        QCOMPARE(stored("Fone").toString(), QStringLiteral("1111"));
+        QVERIFY(m_prompt->messages().isEmpty());
+        return;
+    }
+    QVERIFY(!mine.post());
+    QCOMPARE(mine.state(), Table::State::Browse);
+    QCOMPARE(m_prompt->messages().size(), 1);
+    QVERIFY2(m_prompt->lastMessage().contains(QStringLiteral("em outro computador")), qPrintable(m_prompt->lastMessage()));
+    QVERIFY(m_prompt->lastMessage().contains(QStringLiteral("não foram gravadas")));
+    if (otherDoes == QLatin1String("delete")) {
+        // Nothing came back to life; the screen shows a record that exists.
+        QCOMPARE(sql::select(m_tdb->db(), QStringLiteral("SELECT COUNT(*) FROM tbCliente")).scalar().toInt(), 1);
+        QCOMPARE(mine.recordCount(), 1);
+        QCOMPARE(mine.text(QStringLiteral("Nome")), QStringLiteral("BIA"));
+        return;
+    }
+    // What the other computer saved is kept, and is what the screen now shows.
+    QCOMPARE(stored(qPrintable(field)).toString(), value);
+    QVERIFY(stored("Fone").toString() != QLatin1String("1111"));
+    QCOMPARE(mine.text(field), value);
+    QVERIFY(!mine.isModified());
 }
 
 QTEST_GUILESS_MAIN(TestTable)

@@ -119,6 +119,7 @@ private Q_SLOTS:
     void emailAddressIsEncoded();
     void clientCardReadsBackFromPdf();
     void clientListReadsBackFromSpreadsheetAndPdf();
+    void twoComputersAtOnce();
 
 private:
     std::unique_ptr<TestDatabase> m_tdb;
@@ -683,6 +684,38 @@ void TestClientScreen::clientListReadsBackFromSpreadsheetAndPdf()
     QVERIFY(pages[0].contains(QRegularExpression(QStringLiteral("000001\\s+CLIENTE 001\\s+RECIFE"))));
     QVERIFY(!pages[1].contains(QStringLiteral("CNPJ/ CPF")));
     QVERIFY(pages.last().contains(QStringLiteral("CLIENTE 120")));
+}
+
+void TestClientScreen::twoComputersAtOnce()
+{
+    addClients(db(), { { 1, QStringLiteral("ANA") } });
+    auto other = m_tdb->openAnother();
+    TFormCliente form(db(), QStringLiteral("S"));
+    showAndActivate(form);
+
+    // This computer begins a new client and is shown number 2; another one saves a client 2 first.
+    QTest::mouseClick(form.bar()->button(RecordBar::Insert), Qt::LeftButton);
+    QCOMPARE(line(form, "Codigo")->text(), QStringLiteral("000002"));
+    QTest::keyClicks(line(form, "Nome"), QStringLiteral("daqui"));
+    QVERIFY(sql::exec(*other, QStringLiteral("INSERT INTO tbCliente (Codigo, Nome) VALUES (2, 'DE LA')")).ok());
+    QTest::mouseClick(form.bar()->button(RecordBar::Post), Qt::LeftButton);
+    QCOMPARE(form.table().state(), Table::State::Browse);
+    QCOMPARE(line(form, "Codigo")->text(), QStringLiteral("000003"));
+    QCOMPARE(sql::select(db(), QStringLiteral("SELECT Codigo, Nome FROM tbCliente ORDER BY Codigo")).rows,
+        QList<QVariantList>({ { 1, "ANA" }, { 2, "DE LA" }, { 3, "DAQUI" } }));
+
+    // An edit of a client that the other computer saved meanwhile is refused; the screen shows theirs.
+    QTest::mouseClick(form.bar()->button(RecordBar::First), Qt::LeftButton);
+    QCOMPARE(line(form, "Nome")->text(), QStringLiteral("ANA"));
+    QTest::keyClicks(line(form, "Nome"), QStringLiteral("x"));
+    QCOMPARE(form.table().state(), Table::State::Edit);
+    QVERIFY(sql::exec(*other, QStringLiteral("UPDATE tbCliente SET Nome = 'ANA MARIA' WHERE Codigo = 1")).ok());
+    QTest::mouseClick(form.bar()->button(RecordBar::Post), Qt::LeftButton);
+    QVERIFY2(m_prompt->lastMessage().contains(QStringLiteral("alterado em outro computador")), qPrintable(m_prompt->lastMessage()));
+    QCOMPARE(form.table().state(), Table::State::Browse);
+    QCOMPARE(line(form, "Nome")->text(), QStringLiteral("ANA MARIA"));
+    QCOMPARE(sql::select(db(), QStringLiteral("SELECT Nome FROM tbCliente WHERE Codigo = 1")).scalar().toString(),
+        QStringLiteral("ANA MARIA"));
 }
 
 QTEST_MAIN(TestClientScreen)
