@@ -7,7 +7,7 @@ namespace company {
 namespace {
 
     const QString columns = QStringLiteral(
-        "SELECT Empresa, \"End\", Cidade, Telefone, Bairro, Site, Email, Cep, Cnpj, IE, Telefone2, Telefone3, Uf "
+        "SELECT Empresa, \"end\", Cidade, Telefone, Bairro, Site, Email, Cep, Cnpj, IE, Telefone2, Telefone3, Uf "
         "FROM empresa ");
 
     Company fromResult(const sql::Result& r)

@@ -128,7 +128,7 @@ bool TFormFuncionario::beforeSave(Table& t)
     if (t.state() != Table::State::Edit || !t.isFieldModified(QStringLiteral("Nome")))
         return true;
     const sql::Result stored
-        = sql::select(database(), QStringLiteral("SELECT Nome FROM tbFunciocario WHERE rowid = ?"), { t.rowId() });
+        = sql::select(database(), QStringLiteral("SELECT Nome FROM tbFunciocario WHERE Chave = ?"), { t.rowId() });
     const QString oldName = stored.scalar().toString();
     const QString newName = t.text(QStringLiteral("Nome"));
     if (oldName == newName)

@@ -1,6 +1,8 @@
 #include "registries/JobRoles.h"
 
+#include "data/Database.h"
 #include "data/Query.h"
+#include "data/Schema.h"
 
 namespace roles {
 
@@ -46,7 +48,10 @@ QStringList staffNames(Database& db, const QString& role)
 
 QStringList all(Database& db)
 {
-    const sql::Result r = sql::select(db, QStringLiteral("SELECT Funcao FROM tbFuncao ORDER BY rowid"));
+    // In the order they were registered: the table has no key of its own, only the engine's row key.
+    const sql::Result r = sql::select(db,
+        QStringLiteral("SELECT Funcao FROM tbFuncao ORDER BY %1")
+            .arg(db.dialect().rowKey(*schema::table(QStringLiteral("tbFuncao")))));
     QStringList out;
     for (const QVariantList& row : r.rows)
         out << row.value(0).toString();

@@ -14,13 +14,9 @@ namespace registry {
 // never makes the table look empty.
 int nextCode(Database& db, const QString& tableName);
 
-// Before a new record is saved: when its number is missing or was taken (by another computer) since
-// it was handed out, the record takes the next free number. False when that cannot be written.
-bool claimFreeCode(Table& table);
-
-// Saves the table's pending record. A new record is saved in one transaction with a last check of
-// its number: when another program saved a record with the same number since this one was handed
-// out, the new record takes the next free number instead, so no number is given twice.
+// Saves the table's pending record. A new record keeps the number it was shown with unless another
+// program saved a record with that number meanwhile; then it takes the next free one, so no number
+// is given twice (the cursor's own numbering, see Table::setNumberedField).
 bool postNumbered(Table& table);
 
 } // namespace registry

@@ -89,7 +89,10 @@ RegistryScreen::~RegistryScreen() = default;
 
 void RegistryScreen::start()
 {
-    m_table->setBeforePost([this](Table& t) { return beforeSave(t) && registry::claimFreeCode(t); });
+    // Every save of a new record, also the one a move makes, is numbered by the cursor under the
+    // table's numbering lock.
+    m_table->setNumberedField(QStringLiteral("Codigo"));
+    m_table->setBeforePost([this](Table& t) { return beforeSave(t); });
     m_table->open();
     m_table->first();
     m_model->attach(m_grid);

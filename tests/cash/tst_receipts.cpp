@@ -120,7 +120,7 @@ void TestReceipts::init()
                        "(9, 'BRUNO LIMA', 'AV B, 20', '555.666.777-88', '98765', 'SANTOS', 'SP', 'X', 'M')"))
                 .ok());
     QVERIFY(sql::exec(db(),
-        QStringLiteral("INSERT INTO empresa (Empresa, Cnpj, IE, \"End\") VALUES "
+        QStringLiteral("INSERT INTO empresa (Empresa, Cnpj, IE, \"end\") VALUES "
                        "('LOJA ZETA LTDA', '12.345.678/0001-90', '123.456', 'RUA DO COMERCIO, 1')"))
                 .ok());
 }

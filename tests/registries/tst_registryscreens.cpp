@@ -85,14 +85,14 @@ std::unique_ptr<RegistryScreen> makeScreen(const QString& screen, Database& db)
 void addNumbered(Database& db, const QString& table, const QVariantList& codes)
 {
     for (int i = 0; i < codes.size(); ++i)
-        QVERIFY(sql::exec(db, QStringLiteral("INSERT INTO \"%1\" (Codigo, Nome) VALUES (?, ?)").arg(table),
+        QVERIFY(sql::exec(db, QStringLiteral("INSERT INTO %1 (Codigo, Nome) VALUES (?, ?)").arg(table),
             { codes[i], QString(QChar(u'A' + i)) })
                     .ok());
 }
 
 int count(Database& db, const QString& table)
 {
-    return sql::select(db, QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).scalar().toInt();
+    return sql::select(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).scalar().toInt();
 }
 
 } // namespace
@@ -179,7 +179,7 @@ void TestRegistryScreens::newRecordNumbering()
     if (screen == QLatin1String("suppliers"))
         QCOMPARE(m_prompt->messages(), QStringList({ QStringLiteral("Cadastro Salvo com Sucesso!") }));
     const sql::Result r
-        = sql::select(db(), QStringLiteral("SELECT Nome FROM \"%1\" WHERE Codigo = ?").arg(table), { expected });
+        = sql::select(db(), QStringLiteral("SELECT Nome FROM %1 WHERE Codigo = ?").arg(table), { expected });
     QCOMPARE(r.size(), 1);
     QCOMPARE(r.rows[0][0].toString(), QStringLiteral("NOVO REGISTRO"));
     QCOMPARE(count(db(), table), codes.size() + 1);
@@ -437,12 +437,14 @@ void TestRegistryScreens::employeeRename()
         stored);
     QCOMPARE(form.table().state(), answer || orders == 0 ? Table::State::Browse : Table::State::Edit);
     // The orders keep the name they were written with.
-    QCOMPARE(sql::select(db(),
-                 QStringLiteral("SELECT COUNT(*) FROM TOrdemServico WHERE Tecnico IN ('JOSE', 'Jose') COLLATE BINARY "
-                                "OR Atendente = 'JOSE' COLLATE BINARY"))
-                 .scalar()
-                 .toInt(),
-        orders);
+    // Counted here, letter for letter, whatever the engine's own comparison.
+    int unchanged = 0;
+    for (const QVariantList& row : sql::select(db(), QStringLiteral("SELECT Tecnico, Atendente FROM TOrdemServico")).rows) {
+        const QString technician = row.value(0).toString(), attendant = row.value(1).toString();
+        if (technician == QLatin1String("JOSE") || technician == QLatin1String("Jose") || attendant == QLatin1String("JOSE"))
+            ++unchanged;
+    }
+    QCOMPARE(unchanged, orders);
     if (form.table().state() == Table::State::Edit) {
         // Moving to another employee in the grid saves too, and asks the same.
         m_prompt->no();
