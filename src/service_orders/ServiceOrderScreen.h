@@ -34,6 +34,9 @@ public:
     TFormOrdem(Database& db, const QString& accessLevel = QStringLiteral("S"), QWidget* parent = nullptr);
     ~TFormOrdem() override;
 
+    // The level of the user working now (the client registry opened from here follows it).
+    void setAccessLevel(const QString& level) { m_accessLevel = level; }
+
     Table& order() const { return *m_order; }
     Table& items() const { return *m_items; }
     double lastItemSum() const { return m_itemSum; }
