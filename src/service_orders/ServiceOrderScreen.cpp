@@ -12,6 +12,7 @@
 #include "service_orders/OrderPanels.h"
 #include "service_orders/OrderRules.h"
 #include "widgets/Captioned.h"
+#include "widgets/EnterMovesFocus.h"
 #include "widgets/FieldLink.h"
 #include "widgets/Screens.h"
 #include "widgets/TRealEdit.h"
@@ -151,6 +152,11 @@ TFormOrdem::TFormOrdem(Database& db, const QString& accessLevel, QWidget* parent
         return true;
     });
     qApp->installEventFilter(this);
+    // Enter walks the order's boxes; the boxes that act on Enter keep it.
+    new EnterMovesFocus(this, [this](QWidget* w, QKeyEvent*) {
+        return w == m_code || w == m_quantity || w == m_boxes.value(QStringLiteral("CodCliente"))
+            || w == m_discount->discount || w == m_reopenPanel->password || w == m_grid || m_grid->isAncestorOf(w);
+    });
 }
 
 TFormOrdem::~TFormOrdem() { qApp->removeEventFilter(this); }
@@ -168,12 +174,12 @@ void TFormOrdem::buildForm()
 
     // The order's data.
     auto* header = new QGroupBox(QStringLiteral("Dados da O.S"), this);
+    m_header = header;
     header->setObjectName(QStringLiteral("header"));
     auto* grid = new QGridLayout(header);
     QLabel* numberLabel = nullptr;
     grid->addWidget(
         captioned(QStringLiteral("Nº Ordem:"), lineBox(QStringLiteral("Codigo"), header), header, &numberLabel), 0, 0);
-    numberLabel->installEventFilter(this);
     numberLabel->setObjectName(QStringLiteral("numberLabel"));
     grid->addWidget(captioned(QStringLiteral("Data"), lineBox(QStringLiteral("Data"), header), header), 0, 1);
     auto* kindBox = new QGroupBox(QStringLiteral("Selecione o Tipo"), header);
@@ -189,6 +195,8 @@ void TFormOrdem::buildForm()
     m_state = new QComboBox(header);
     m_state->setObjectName(QStringLiteral("Andamento"));
     m_state->setEditable(true);
+    m_state->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_state->setMinimumContentsLength(14);
     m_state->addItems({ QStringLiteral("EM ABERTO"), QStringLiteral("PENDENTE"), QStringLiteral("CANCELADO"),
         QStringLiteral("ABANDONADA PELO CLIENTE"), QStringLiteral("ENTREGUE"), QStringLiteral("RETORNOU"),
         QStringLiteral("NA BANCADA"), QStringLiteral("FALTANDO PEÇAS"), QStringLiteral("AGUARDANDO PEÇAS"),
@@ -197,7 +205,6 @@ void TFormOrdem::buildForm()
 
     auto* clientCode = lineBox(QStringLiteral("CodCliente"), header);
     grid->addWidget(captioned(QStringLiteral("Cod. Cliente"), clientCode, header, &m_clientCodeLabel), 1, 0);
-    m_clientCodeLabel->installEventFilter(this);
     m_clientCodeLabel->setCursor(Qt::PointingHandCursor);
     m_clientButton = makeButton(QStringLiteral("(F3)"), header);
     grid->addWidget(m_clientButton, 1, 1, Qt::AlignBottom);
@@ -344,12 +351,15 @@ void TFormOrdem::buildForm()
         connect(a, &QPushButton::clicked, this, [this, i] { move(i); });
         bar->addWidget(a);
     }
-    for (QWidget* w : std::initializer_list<QWidget*> {
-             novo, m_save, cancel, remove, search, m_finish, m_reopen, printOrder, printQuote, printDelivery, thermal })
+    for (QWidget* w : std::initializer_list<QWidget*> { novo, m_save, cancel, remove, search, m_finish, m_reopen })
         bar->addWidget(w);
     bar->addStretch();
     bar->addWidget(help);
     bar->addWidget(leave);
+    auto* documents = new QHBoxLayout;
+    documents->addStretch();
+    for (QWidget* w : std::initializer_list<QWidget*> { printOrder, printQuote, printDelivery, thermal })
+        documents->addWidget(w);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(header);
@@ -357,6 +367,7 @@ void TFormOrdem::buildForm()
     for (QWidget* p :
         std::initializer_list<QWidget*> { m_receiving, m_discount, m_reopenPanel, m_number, m_captions, m_help })
         layout->addWidget(p);
+    layout->addLayout(documents);
     layout->addLayout(bar);
     resize(1100, 760);
 
@@ -437,9 +448,16 @@ void TFormOrdem::buildForm()
         m_boxes.value(QStringLiteral("DataEntrega")), m_boxes.value(QStringLiteral("HoraEntrega")),
         m_boxes.value(QStringLiteral("Equopamento")), m_finish, m_boxes.value(QStringLiteral("DefeitoReclama")),
         m_clientButton, m_boxes.value(QStringLiteral("Obs")), m_technician, m_state, m_grid, seller };
-    m_boxes.value(QStringLiteral("Data"))->installEventFilter(this);
     for (const char* f : { "Codigo", "NomeCliente", "CPFCNPJ", "Fone", "Celular" })
         qobject_cast<QLineEdit*>(m_boxes.value(QLatin1String(f)))->setReadOnly(true);
+
+    // The intake in the order the counter takes it: client, kind, equipment, defect, people, items.
+    const QList<QWidget*> chain = { clientCode, m_clientButton, pv, oc, m_boxes.value(QStringLiteral("Equopamento")),
+        m_boxes.value(QStringLiteral("NumSerie")), m_boxes.value(QStringLiteral("DataEntrega")),
+        m_boxes.value(QStringLiteral("HoraEntrega")), m_boxes.value(QStringLiteral("DefeitoReclama")),
+        m_boxes.value(QStringLiteral("Obs")), m_attendant, m_technician, seller, m_state, m_code, m_quantity, m_grid };
+    for (int i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 void TFormOrdem::bindFields()
@@ -1256,6 +1274,12 @@ void TFormOrdem::closeDiscount()
 bool TFormOrdem::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress) {
+        // A click on a disabled box of a finished order reaches the order's area: say why nothing moves.
+        if ((watched == m_header || watched == m_total) && isVisible() && orders::isLocked(m_state->currentText())) {
+            Prompt::instance().information(
+                QStringLiteral("Essa O.S foi finalizada para alterá-la clique no botão alterar abaixo!"));
+            return true;
+        }
         if (watched == m_clientCodeLabel) {
             pickClient(false);
             return true;
@@ -1264,6 +1288,11 @@ bool TFormOrdem::eventFilter(QObject* watched, QEvent* event)
             notYet(QStringLiteral("Localizar"));
             return true;
         }
+        return false;
+    }
+    if (event->type() == QEvent::FocusIn && watched == m_grid && m_order->isActive()
+        && m_order->state() != Table::State::Browse) {
+        m_order->post(); // lines typed into the grid belong to a stored order
         return false;
     }
     if (event->type() == QEvent::FocusIn && watched == m_boxes.value(QStringLiteral("Data"))) {

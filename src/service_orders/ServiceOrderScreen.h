@@ -159,6 +159,7 @@ private:
     TRealEdit* m_unitPrice = nullptr;
     QTableView* m_grid = nullptr;
     QLabel* m_total = nullptr;
+    QWidget* m_header = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_reopen = nullptr;
     QPushButton* m_finish = nullptr;

@@ -659,6 +659,40 @@ private Q_SLOTS:
         QCOMPARE(sql::select(f.db(), QStringLiteral("SELECT * FROM tbitemsordem")).rows, itemsBefore);
     }
 
+    void workingWithoutAnOrder()
+    {
+        Fixture f;
+        const QString start = QStringLiteral("Atenção! Clique no botão Nova OS para iniciar uma Ordem de Serviço");
+        bool opened = false;
+        screens::ScopedInterceptor noScreens([&](QDialog*) {
+            opened = true;
+            return int(QDialog::Rejected);
+        });
+        f.key(Qt::Key_F3);
+        QCOMPARE(f.prompt.messages(), QStringList { start });
+        QVERIFY(!opened);
+        f.s().box(QStringLiteral("Data"))->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(f.prompt.messages(), (QStringList { start, start }));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.s().codeBox()));
+        f.add(QStringLiteral("10"));
+        QCOMPARE(f.prompt.messages().size(), 3);
+        QCOMPARE(scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM tbitemsordem")).toInt(), 0);
+    }
+
+    void clickOnAFinishedOrderSaysWhy()
+    {
+        Fixture f;
+        f.newOrder();
+        f.add(QStringLiteral("10"));
+        f.finishPaid();
+        f.prompt.clear();
+        QLineEdit* equipment = f.s().box(QStringLiteral("Equopamento"));
+        QVERIFY(!equipment->isEnabled());
+        QTest::mouseClick(equipment, Qt::LeftButton);
+        QCOMPARE(f.prompt.messages(),
+            QStringList { QStringLiteral("Essa O.S foi finalizada para alterá-la clique no botão alterar abaixo!") });
+    }
+
     void pickersWriteIntoTheOrder()
     {
         Fixture f;
