@@ -65,6 +65,9 @@ ReceivingPanel::ReceivingPanel(QWidget* parent)
     change = new TRealEdit(this);
     change->setObjectName(QStringLiteral("change"));
     change->setReadOnly(true);
+    // Amounts as the shop reads them off the panel: "1250,00", no thousands points.
+    received->setFormatReal(TRealEdit::fFixo);
+    change->setFormatReal(TRealEdit::fFixo);
     change->setFocusPolicy(Qt::NoFocus);
 
     auto* status = new QGroupBox(QStringLiteral("Status de Recebimento"), this);

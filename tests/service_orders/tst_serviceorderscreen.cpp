@@ -168,8 +168,10 @@ private Q_SLOTS:
             QStringLiteral(
                 "INSERT INTO tbCliente (Codigo, Nome, CIC, Fone, Celular) VALUES (12, 'JOANA', '1', '2', '3')"));
         f.newOrder();
+        QVERIFY(f.s().gravar());
         QLineEdit* code = f.s().box(QStringLiteral("CodCliente"));
         code->setFocus();
+        f.clock.clock().set(now.addSecs(75)); // the change starts when the first key is typed
         QTest::keyClicks(code, QStringLiteral("12"));
         QCOMPARE(f.s().box(QStringLiteral("NomeCliente"))->text(), QString()); // typed only
         f.key(Qt::Key_Return, Qt::NoModifier, code);
@@ -177,6 +179,8 @@ private Q_SLOTS:
         QCOMPARE(f.s().box(QStringLiteral("Celular"))->text(), QStringLiteral("3"));
         QVERIFY(f.s().gravar());
         QCOMPARE(f.stored("CodCliente").toInt(), 12);
+        QCOMPARE(f.stored("HrAlteracao").toString(), QStringLiteral("09:31:15"));
+        QCOMPARE(f.stored("HrOs").toString(), QStringLiteral("09:30:00"));
         QCOMPARE(f.stored("CPFCNPJ").toString(), QStringLiteral("1"));
 
         f.prompt.no();
@@ -186,6 +190,28 @@ private Q_SLOTS:
         QCOMPARE(
             f.prompt.shown.last().text, QStringLiteral("Este código de cliente não foi cadastrado, cadastrar agora?"));
         QCOMPARE(f.s().box(QStringLiteral("NomeCliente"))->text(), QStringLiteral("JOANA"));
+    }
+
+    void staffListsAreReadEachTimeTheScreenShows()
+    {
+        Fixture f;
+        exec(f.db(),
+            QStringLiteral("INSERT INTO tbFunciocario (Codigo, Nome, Funcao) VALUES (1, 'PAULO', 'TÉCNICO'), "
+                           "(2, 'RITA', 'ATENDENTE'), (3, 'ANA', 'TÉCNICO'), (4, 'LUIS', 'VENDEDOR')"));
+        exec(f.db(), QStringLiteral("INSERT INTO TOrdemServico (Codigo, OsOc, Desconto) VALUES (1, 'PV', 0)"));
+        f.s().hide();
+        f.s().show();
+        QCOMPARE(f.s().order().value(QStringLiteral("Codigo")).toInt(), 1); // at the last order again
+        QComboBox* technicians = f.s().technicianList();
+        QCOMPARE(technicians->count(), 2);
+        QCOMPARE(technicians->itemText(0), QStringLiteral("ANA"));
+        QCOMPARE(technicians->itemText(1), QStringLiteral("PAULO"));
+        QCOMPARE(f.s().attendantList()->count(), 1);
+        technicians->setCurrentIndex(1);
+        Q_EMIT technicians->activated(1);
+        QVERIFY(f.s().saveButton()->isEnabled());
+        QVERIFY(f.s().gravar());
+        QCOMPARE(f.stored("Tecnico").toString(), QStringLiteral("PAULO"));
     }
 
     void finishingAQuoteTakesNoPayment()
