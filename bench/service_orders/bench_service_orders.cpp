@@ -171,8 +171,10 @@ void BM_AddItemByCode(benchmark::State& state)
     TFormOrdem screen(f.db);
     screen.show();
     QApplication::processEvents();
-    const QString codes[]
-        = { QStringLiteral("7891000000017"), QStringLiteral("7891000000123"), QStringLiteral("7891000099993") };
+    // Argument 0: the product in every tenth item (100,000 rows to sum); 1: ordinary products.
+    const QStringList codes = state.range(0) == 0
+        ? QStringList { QStringLiteral("7891000000017") }
+        : QStringList { QStringLiteral("7891000000123"), QStringLiteral("7891000099993") };
     double workTotal = 0, referenceTotal = 0;
     int adds = 0;
     for (auto _ : state) {
@@ -182,7 +184,7 @@ void BM_AddItemByCode(benchmark::State& state)
             screen.kindGroup()->button(0)->click();
             state.ResumeTiming();
         }
-        const QString& code = codes[adds % 3];
+        const QString& code = codes[adds % codes.size()];
         auto t0 = std::chrono::steady_clock::now();
         screen.codeBox()->setText(code);
         screen.addByCode();
@@ -205,7 +207,7 @@ void BM_AddItemByCode(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_AddItemByCode)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_AddItemByCode)->Unit(benchmark::kMillisecond)->Iterations(100)->Arg(0)->Arg(1);
 
 int main(int argc, char** argv)
 {

@@ -35,6 +35,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -1203,6 +1204,15 @@ bool TFormOrdem::totalizar()
     return !noDiscount;
 }
 
+void TFormOrdem::moveGridColumn(int step)
+{
+    const QModelIndex at = m_grid->currentIndex();
+    if (!at.isValid())
+        return;
+    const int column = std::clamp(at.column() + step, 0, m_itemModel->columnCount() - 1);
+    m_grid->setCurrentIndex(at.sibling(at.row(), column));
+}
+
 // --- Discount -------------------------------------------------------------------------------
 
 void TFormOrdem::desconto()
@@ -1362,8 +1372,19 @@ bool TFormOrdem::eventFilter(QObject* watched, QEvent* event)
         case Qt::Key_F12:
             confirmarRecebimento();
             return true;
+        case Qt::Key_Escape:
+            // Esc steps back a column in the grid; elsewhere it does not close the screen unasked.
+            if (w != m_grid && m_grid->isAncestorOf(w))
+                return false; // an open cell editor cancels
+            if (w == m_grid || w == m_grid->viewport())
+                moveGridColumn(-1);
+            return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
+            if (w == m_grid) {
+                moveGridColumn(+1);
+                return true;
+            }
             if (w == m_code) {
                 addByCode();
                 return true;

@@ -139,6 +139,7 @@ private:
     void updateChange();
     void stateComboChanged();
     void setPaid(bool paid);
+    void moveGridColumn(int step);
 
     Database& m_db;
     QString m_accessLevel;

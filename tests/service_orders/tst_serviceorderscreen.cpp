@@ -530,6 +530,27 @@ private Q_SLOTS:
         QCOMPARE(f.stored("VrTotal").toDouble(), 55.5);
     }
 
+    void gridKeysWalkTheColumnsAndEscapeKeepsTheScreen()
+    {
+        Fixture f;
+        f.newOrder();
+        f.add(QStringLiteral("10"));
+        QTableView* grid = f.s().itemGrid();
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        QList<int> columns;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(grid, Qt::Key_Return);
+            columns << grid->currentIndex().column();
+        }
+        QTest::keyClick(grid, Qt::Key_Escape);
+        columns << grid->currentIndex().column();
+        QCOMPARE(columns, (QList<int> { 1, 2, 3, 3, 2 }));
+        QTest::keyClick(f.s().codeBox(), Qt::Key_Escape);
+        QVERIFY(f.s().isVisible());
+        QVERIFY(f.prompt.shown.isEmpty());
+    }
+
     void removingItems()
     {
         Fixture f;
