@@ -413,6 +413,25 @@ private Q_SLOTS:
         QCOMPARE(f.itemRows(), 0);
     }
 
+    void directShortcuts()
+    {
+        Fixture f;
+        addProduct(f.db(), 12, QStringLiteral("TELA"), 3.335, QStringLiteral("S"), QStringLiteral("N")); // no stock
+        f.newOrder();
+        f.s().codeBox()->setText(QStringLiteral("999"));
+        f.key(Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier); // unknown: nothing, not a word
+        QVERIFY(f.prompt.shown.isEmpty());
+        f.s().codeBox()->setText(QStringLiteral("12"));
+        f.key(Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier); // with the stock check
+        QCOMPARE(f.prompt.messages(), QStringList { noStock });
+        QCOMPARE(f.itemRows(), 0);
+        f.key(Qt::Key_F4, Qt::ControlModifier | Qt::ShiftModifier); // the last product found, unchecked
+        QCOMPARE(f.itemRows(), 1);
+        QCOMPARE(scalar(f.db(), QStringLiteral("SELECT ValorUni FROM tbitemsordem")).toDouble(), 3.34);
+        QCOMPARE(f.stored("VrTotal").toDouble(), 3.34);
+        QCOMPARE(f.prompt.messages().size(), 1);
+    }
+
     void totalsWithADiscount()
     {
         Fixture f;
