@@ -144,6 +144,20 @@ TFormOrdem::TFormOrdem(Database& db, const QString& accessLevel, QWidget* parent
             Prompt::instance().information(kindText);
             return false;
         }
+        // A number typed over (the number panel) may not be another order's: checked on every store,
+        // so that moving away does not store it either.
+        if (t.isFieldModified(QStringLiteral("Codigo"))) {
+            const QVariant number = t.value(QStringLiteral("Codigo"));
+            if (number.isNull() || number.toDouble() < 1) {
+                Prompt::instance().information(QStringLiteral("Digite um número de O.S válido!"));
+                return false;
+            }
+            if (orders::numberTaken(m_db, number.toDouble(), t.value(QStringLiteral("Chave")).toLongLong())) {
+                Prompt::instance().information(
+                    QStringLiteral("Já existe uma O.S com o número %1! Digite outro número.").arg(number.toLongLong()));
+                return false;
+            }
+        }
         const QVariant seller = t.value(QStringLiteral("CodVendedor"));
         if (!seller.isNull() && !orders::isEmployee(m_db, seller.toDouble())) {
             Prompt::instance().information(
@@ -938,16 +952,6 @@ void TFormOrdem::numberSaveAndLeave()
 {
     if (!hasOrder() || !m_order->flushEditors())
         return;
-    const QVariant number = m_order->value(QStringLiteral("Codigo"));
-    if (number.isNull() || number.toDouble() < 1) {
-        Prompt::instance().information(QStringLiteral("Digite um número de O.S válido!"));
-        return;
-    }
-    if (orders::numberTaken(m_db, number.toDouble(), currentChave())) {
-        Prompt::instance().information(
-            QStringLiteral("Já existe uma O.S com o número %1! Digite outro número.").arg(number.toLongLong()));
-        return;
-    }
     if (m_order->state() != Table::State::Browse && !m_order->post())
         return;
     m_save->setEnabled(false);

@@ -152,6 +152,11 @@ private Q_SLOTS:
         f.s().numberPanel()->saveAndLeave->click();
         QCOMPARE(f.prompt.lastMessage(), QStringLiteral("Já existe uma O.S com o número 3! Digite outro número."));
         QVERIFY(f.s().numberPanel()->isVisible());
+        f.prompt.clear();
+        f.s().move(0); // moving away does not store it either
+        QCOMPARE(f.prompt.messages(),
+            QStringList { QStringLiteral("Já existe uma O.S com o número 3! Digite outro número.") });
+        QCOMPARE(f.stored("Codigo").toInt(), 4);
         number->selectAll();
         QTest::keyClicks(number, QStringLiteral("500"));
         f.s().numberPanel()->saveAndLeave->click();
