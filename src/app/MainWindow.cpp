@@ -28,6 +28,7 @@
 #include "registries/StockEntryScreen.h"
 #include "registries/SupplierScreen.h"
 #include "registries/LabelsScreen.h"
+#include "service_orders/ServiceOrderScreen.h"
 #include "widgets/Screens.h"
 
 #include <QAction>
@@ -60,6 +61,7 @@ TFormMenu::TFormMenu(Database& db, QWidget* parent)
     m_flags->open();
     m_logo->open();
     m_products->open();
+    m_serviceOrder = new TFormOrdem(m_db, m_level, this);
 
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
@@ -556,7 +558,14 @@ void TFormMenu::openProducts()
     screens::execModal(&screen);
 }
 
-void TFormMenu::openServiceOrder() { notYet(QStringLiteral("Ordem de Serviço")); }
+void TFormMenu::openServiceOrder()
+{
+    if (!m_serviceOrder)
+        m_serviceOrder = new TFormOrdem(m_db, m_level, this);
+    m_serviceOrder->setAccessLevel(m_level);
+    m_serviceOrder->setWindowState(m_serviceOrder->windowState() | Qt::WindowMaximized);
+    screens::execModal(m_serviceOrder);
+}
 
 void TFormMenu::openReports(int) { notYet(QStringLiteral("Relatórios")); }
 

@@ -19,6 +19,7 @@ class QMenu;
 class QPushButton;
 class QTimer;
 class TFLogin;
+class TFormOrdem;
 class Table;
 
 // "Menu Inicial": the main window. Every screen opens from here; the logged-in user's access
@@ -118,6 +119,7 @@ private:
     Table* m_flags;
     Table* m_logo;
     Table* m_products;
+    TFormOrdem* m_serviceOrder = nullptr; // made once, shown by F4 and its button
     TFLogin* m_login;
     PanelHost* m_stack;
     PictureView* m_picture;

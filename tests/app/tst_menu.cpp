@@ -315,8 +315,16 @@ void TestMenu::functionKeysRespectButtons()
     QTest::keyClick(&menu(), Qt::Key_F5);
     QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Você não tem permissão de acesso a esse comando!"));
     m_prompt->clear();
-    QTest::keyClick(&menu(), Qt::Key_F4); // F4 opens the service orders even with its button hidden
+    QString opened;
+    {
+        screens::ScopedInterceptor i([&](QDialog* d) {
+            opened = d->objectName();
+            return int(QDialog::Rejected);
+        });
+        QTest::keyClick(&menu(), Qt::Key_F4); // F4 opens the service orders even with its button hidden
+    }
     QVERIFY(!m_prompt->lastMessage().contains(QStringLiteral("permissão")));
+    QCOMPARE(opened, QStringLiteral("TFormOrdem"));
 }
 
 void TestMenu::noOpenBillsNoAlert()

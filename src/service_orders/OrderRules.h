@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+#include <QVariant>
+#include <optional>
+
+class Database;
+
+// What the service-order screen decides without a window: numbering, the lock of a finished
+// order, the stock check of an item, the totals and the discount limit, the administrator's
+// password. The screen and the benchmark both come here.
+namespace orders {
+
+inline const QString finished = QStringLiteral("FINALIZADO");
+inline const QString open = QStringLiteral("EM ABERTO");
+inline const QString kindOrder = QStringLiteral("PV");
+inline const QString kindQuote = QStringLiteral("OC");
+inline const QString cashPayment = QStringLiteral("DINHEIRO");
+
+// A finished order refuses every change until the administrator reopens it.
+bool isLocked(const QString& andamento);
+
+// The number a new order gets: the number of the last order in Chave order plus 1, 1 on an empty
+// table. A last order without a number continues after the highest number instead, so no new
+// order takes a number already given.
+int nextNumber(Database& db);
+
+// Stores a new order at once ("EM ABERTO", today, now, "DINHEIRO", no discount, total 0) with its
+// number, both in one transaction so that two computers cannot take the same number. The new
+// order's Chave, or nullopt (error says why).
+std::optional<qint64> insertNew(Database& db, const QDate& today, const QTime& now, QString* error = nullptr);
+
+// Whether another order (not the one with Chave except) already has this number.
+bool numberTaken(Database& db, double number, qint64 except);
+
+// Deletes an order together with its item rows, in one transaction.
+bool deleteOrder(Database& db, qint64 chave, QString* error = nullptr);
+
+enum class StockCheck { Accepted, AboveStock, NoStock };
+
+// The stock check of an item, in its order: a fractional quantity is never checked; with a stock
+// of at least 1 the quantity may not exceed it; below 1 only a service ("N") or a product that may
+// be sold without stock ("S") passes.
+StockCheck checkStock(double stock, double quantity, const QString& monitorarEstq, const QString& permiteVenda);
+
+// The sum of Qtd × ValorUni over the items of an order, unrounded; empty values count 0.
+double itemSum(Database& db, qint64 chave);
+
+// The maximum discount in percent (configExt), 0 when none is set.
+double maxDiscountPercent(Database& db);
+
+// Whether a discount in reais is allowed on an item sum with the maximum percentage: never
+// negative, and at most itemSum × percent / 100 (the limit itself is allowed).
+bool discountAllowed(double discount, double itemSum, double percent);
+
+// Whether the typed password is the one of the administrator "QZW". The reopening box types in
+// upper case while passwords are kept in lower case, so the text is folded first.
+bool administratorPasswordMatches(Database& db, const QString& typed);
+
+// Whether an employee has this code (the seller of an order must be one).
+bool isEmployee(Database& db, double code);
+
+// The subtotal of a line as the removal question shows it: a plain number, "12,5".
+QString plainNumber(double value);
+
+} // namespace orders
