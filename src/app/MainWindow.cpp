@@ -9,6 +9,7 @@
 #include "app/UsersScreen.h"
 #include "app/Vendor.h"
 #include "backup/BackupScreen.h"
+#include "counter/CounterScreen.h"
 #include "data/Database.h"
 #include "data/Table.h"
 #include "platform/Clock.h"
@@ -566,7 +567,7 @@ void TFormMenu::openCounter()
         Prompt::instance().show(QStringLiteral("Cadastre pelo menos um Produto para venda!"));
         return;
     }
-    notYet(QStringLiteral("Frente de Caixa"));
+    TFormFrenteCaixa::open(m_db, m_user.name, m_level, this);
 }
 
 void TFormMenu::openUsers()
