@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -137,7 +138,6 @@ QWidget* TFormFrenteCaixa::buildBody()
 
     m_saleNumber = display(QStringLiteral("CodVenda"), body, 12);
     m_saleNumber->setCursor(Qt::PointingHandCursor);
-    m_saleNumber->installEventFilter(this);
     m_saleDate = display(QStringLiteral("DtVenda"), body, 10);
     m_seller = display(QStringLiteral("CodVendedor"), body, 10);
     auto* header = new QHBoxLayout;
@@ -194,7 +194,6 @@ QWidget* TFormFrenteCaixa::buildBody()
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->hide();
-    m_grid->installEventFilter(this);
     const QList<TableModel::Column> columns = {
         { QStringLiteral("CodBarra"), QStringLiteral("Código"), QStringLiteral("0000000000000"), 120, {} },
         { QStringLiteral("Descricao"), QStringLiteral("Descrição"), {}, 280, {} },
@@ -496,6 +495,7 @@ bool TFormFrenteCaixa::confirmarPainel()
         return false;
     if (m_sales->isEmpty())
         return false;
+    m_confirmingPanel = true;
     m_sales->flushEditors();
     bool setConsumer = false;
     if (m_sales->text(QStringLiteral("NomeCliente")).trimmed().isEmpty()) {
@@ -504,6 +504,7 @@ bool TFormFrenteCaixa::confirmarPainel()
         setConsumer = true;
     }
     m_clientPanel->hide();
+    m_confirmingPanel = false;
     totalizar();
     focusAndSelect(m_code);
     return setConsumer;
@@ -1033,6 +1034,18 @@ bool TFormFrenteCaixa::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_saleNumber && event->type() == QEvent::MouseButtonPress) {
         localizarVenda();
         return true;
+    }
+    // Leaving the seller code for anywhere outside the panel confirms the panel.
+    if (watched == m_clientPanel->sellerCode && event->type() == QEvent::FocusOut && m_clientPanel->isVisible()
+        && !m_confirmingPanel) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        QWidget* next = QApplication::focusWidget();
+        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason)
+            && !(next && m_clientPanel->isAncestorOf(next)))
+            QTimer::singleShot(0, this, [this] {
+                if (m_clientPanel->isVisible())
+                    confirmarPainel();
+            });
     }
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);

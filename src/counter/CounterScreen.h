@@ -146,4 +146,5 @@ private:
     double m_lastStock = 0;
     bool m_finalizing = false;
     bool m_leaveApproved = false;
+    bool m_confirmingPanel = false;
 };

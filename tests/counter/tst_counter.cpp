@@ -124,6 +124,7 @@ private Q_SLOTS:
     void quantityMustBeAPositiveNumber_data();
     void quantityMustBeAPositiveNumber();
     void consumerAndFinalizedSaleRefusesReads();
+    void clientAndSellerByKeyboard();
     void changeAndFinalizing_data();
     void changeAndFinalizing();
     void leavingNeedsAClosedSale();
@@ -431,6 +432,46 @@ void TestCounter::consumerAndFinalizedSaleRefusesReads()
     form.excluirItem();
     QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Venda Ja finalizada não é Possivel Modificações!"));
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM tbItems WHERE CodBarra IS NOT NULL")), 1);
+}
+
+void TestCounter::clientAndSellerByKeyboard()
+{
+    QVERIFY(sql::exec(db(), QStringLiteral("INSERT INTO tbCliente (Codigo, Nome) VALUES (7, 'ANA LIMA')")).ok());
+    TFormFrenteCaixa& form = openCounter();
+    auto* panel = form.clientPanel();
+    QTest::keyClicks(panel->clientCode, QStringLiteral("8"));
+    m_prompt->no();
+    QTest::keyClick(panel->clientCode, Qt::Key_Return);
+    QCOMPARE(
+        m_prompt->shown.last().text, QStringLiteral("Este código de cliente não foi cadastrado, cadastrar agora?"));
+    QCOMPARE(m_prompt->shown.last().title, QStringLiteral("Erro"));
+
+    panel->clientCode->selectAll();
+    QTest::keyClicks(panel->clientCode, QStringLiteral("7"));
+    QTest::keyClick(panel->clientCode, Qt::Key_Return);
+    QCOMPARE(panel->clientName->text(), QStringLiteral("ANA LIMA"));
+    QVERIFY(panel->sellerCode->hasFocus());
+    QTest::keyClicks(panel->sellerCode, QStringLiteral("12"));
+    QTest::keyClick(panel->sellerCode, Qt::Key_Return);
+    QVERIFY(!panel->isVisible());
+    QVERIFY(form.codeBox()->hasFocus());
+    const sql::Result r
+        = sql::select(db(), QStringLiteral("SELECT CodCliente, NomeCliente, CodVendedor FROM tbVendas WHERE Chave = ?"),
+            { currentSaleKey() });
+    QCOMPARE(r.rows.at(0), (QVariantList { 7.0, QStringLiteral("ANA LIMA"), 12.0 }));
+
+    // Ctrl+V brings the panel back at the seller code; tabbing away from it confirms the panel.
+    key(form, Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(panel->isVisible());
+    QVERIFY(panel->sellerCode->hasFocus());
+    QTest::keyClicks(panel->sellerCode, QStringLiteral("3"));
+    form.quantityBox()->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(!panel->isVisible());
+    QCOMPARE(sql::select(db(), QStringLiteral("SELECT CodVendedor FROM tbVendas WHERE Chave = ?"), { currentSaleKey() })
+                 .scalar()
+                 .toDouble(),
+        3.0);
+    QCOMPARE(m_prompt->messages(), QStringList());
 }
 
 void TestCounter::changeAndFinalizing_data()
