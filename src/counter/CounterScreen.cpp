@@ -196,7 +196,7 @@ QWidget* TFormFrenteCaixa::buildBody()
     m_grid->verticalHeader()->hide();
     const QList<TableModel::Column> columns = {
         { QStringLiteral("CodBarra"), QStringLiteral("Código"), QStringLiteral("0000000000000"), 120, {} },
-        { QStringLiteral("Descricao"), QStringLiteral("Descrição"), {}, 280, {} },
+        { QStringLiteral("Descricao"), QStringLiteral("Descrição"), {}, 230, {} },
         { QStringLiteral("Qtd"), QStringLiteral("QT"), QStringLiteral("0.00"), 60, {} },
         { QStringLiteral("ValorUni"), QStringLiteral("Unitário"), QStringLiteral("#,##0.00"), 90, {} },
         { QStringLiteral("SubTotal"), QStringLiteral("Total"), QStringLiteral("#,##0.00"), 90,
@@ -615,13 +615,15 @@ void TFormFrenteCaixa::lerProduto()
             return;
         }
     }
+    m_items->last(); // the grid shows the item just read, which "Excluir Item" would remove
     m_unitPrice->setText(fmt::formatFloat(QStringLiteral("########0.00"), price));
     m_itemTotal->setText(fmt::formatFloat(QStringLiteral("#######0.00"), quantity.value * price));
     m_code->clear();
     m_code->setFocus(Qt::OtherFocusReason);
     m_quantity->setText(QStringLiteral("01"));
-    if (const auto after = counterStock(m_db, product->code))
-        m_lastStock = *after;
+    // The item just written is the only change since the stock was read: no second sum over the items.
+    if (product->monitor == QLatin1String("S"))
+        m_lastStock -= quantity.value;
 }
 
 void TFormFrenteCaixa::totalizar()

@@ -117,6 +117,7 @@ private Q_SLOTS:
     void numberingTakesADeletedLastNumberAgain();
     void stockRule_data();
     void stockRule();
+    void itemsOfTheSaleInProgressCount();
     void totalsAndDiscountLimit();
     void discountThenRemovedItemIsCheckedAtFinalizing();
     void unconfirmedDiscountIsPutBack();
@@ -128,6 +129,7 @@ private Q_SLOTS:
     void changeAndFinalizing_data();
     void changeAndFinalizing();
     void leavingNeedsAClosedSale();
+    void locatingASale();
     void cancellingRemovesEveryItemRow();
     void deletingNeedsTheAdministratorsPassword();
     void orderDocumentOfAConsumerSale();
@@ -262,14 +264,30 @@ void TestCounter::stockRule()
     }
 }
 
+void TestCounter::itemsOfTheSaleInProgressCount()
+{
+    const double code = 1234567.0;
+    addProduct(db(), code, QStringLiteral("PILHA AA"), 4.0, QStringLiteral("S"), QStringLiteral("N"));
+    addEntry(db(), code, 5);
+    TFormFrenteCaixa& form = openCounter();
+    key(form, Qt::Key_F9);
+    scan(form, QStringLiteral("1234567"), QStringLiteral("3"));
+    QCOMPARE(form.lastStock(), 2.0);
+    scan(form, QStringLiteral("1234567"), QStringLiteral("3"));
+    QCOMPARE(m_prompt->lastMessage(), lateSale);
+    scan(form, QStringLiteral("1234567"), QStringLiteral("2"));
+    QCOMPARE(form.lastStock(), 0.0);
+    scan(form, QStringLiteral("1234567"), QStringLiteral("1"));
+    QCOMPARE(m_prompt->lastMessage(), noStock);
+    QCOMPARE(m_prompt->messages().size(), 2);
+    QCOMPARE(count(db(), QStringLiteral("SELECT SUM(Qtd) FROM tbItems WHERE CodBarra = ?"), { code }), 5);
+}
+
 void TestCounter::totalsAndDiscountLimit()
 {
-    addEntry(db(), pen, 0);
     TFormFrenteCaixa& form = openCounter();
     key(form, Qt::Key_F9);
     scan(form, QStringLiteral("7891000000017"), QStringLiteral("2"));
-    // Items of the sale in progress count against the stock of the next read.
-    QCOMPARE(form.lastStock(), 98.0);
     scan(form, QStringLiteral("7891000000024"));
     QCOMPARE(form.sales().number(QStringLiteral("VrVenda")), 25.5);
     QCOMPARE(form.subTotalText(), QStringLiteral("25,50"));
@@ -543,6 +561,38 @@ void TestCounter::leavingNeedsAClosedSale()
     m_prompt->yes();
     key(form, Qt::Key_F12);
     QVERIFY(!form.isVisible());
+}
+
+void TestCounter::locatingASale()
+{
+    TFormFrenteCaixa& form = openCounter();
+    key(form, Qt::Key_F9);
+    scan(form, QStringLiteral("7891000000024"));
+    typeReceived(form, QStringLiteral("10"));
+    key(form, Qt::Key_F11);
+    key(form, Qt::Key_F5);
+    key(form, Qt::Key_F9);
+    QCOMPARE(form.sales().number(QStringLiteral("CodVenda")), 2.0);
+
+    m_prompt->input(QStringLiteral("1"));
+    key(form, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(m_prompt->shown.last().text, QStringLiteral("Digite aqui, o numéro da venda a ser localizado:"));
+    QCOMPARE(form.sales().number(QStringLiteral("CodVenda")), 1.0);
+    QCOMPARE(form.titleText(), QStringLiteral("VENDA JÁ FINALIZADA"));
+    QCOMPARE(form.changeText(), QStringLiteral("4,50"));
+    QCOMPARE(form.items().recordCount(), 1);
+
+    m_prompt->input(QStringLiteral("7"));
+    key(form, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Não localizado !!!"));
+    QCOMPARE(form.sales().number(QStringLiteral("CodVenda")), 1.0);
+
+    m_prompt->input(QStringLiteral("2"));
+    key(form, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(form.titleText(), QStringLiteral("ÚLTIMA VENDA NÃO FINALIZADA"));
+    // The blank row the open sale got when it was totalled.
+    QCOMPARE(form.items().recordCount(), 1);
+    QVERIFY(form.items().value(QStringLiteral("CodBarra")).isNull());
 }
 
 void TestCounter::cancellingRemovesEveryItemRow()
