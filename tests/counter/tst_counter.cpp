@@ -129,6 +129,9 @@ private Q_SLOTS:
     void changeAndFinalizing_data();
     void changeAndFinalizing();
     void leavingNeedsAClosedSale();
+    void printerSettingDecidesTheCouponAfterFinalizing_data();
+    void printerSettingDecidesTheCouponAfterFinalizing();
+    void welcomeLineSpellsOut();
     void locatingASale();
     void cancellingRemovesEveryItemRow();
     void deletingNeedsTheAdministratorsPassword();
@@ -563,6 +566,45 @@ void TestCounter::leavingNeedsAClosedSale()
     QVERIFY(!form.isVisible());
 }
 
+void TestCounter::printerSettingDecidesTheCouponAfterFinalizing_data()
+{
+    QTest::addColumn<QString>("print");
+    QTest::addColumn<int>("messages");
+    QTest::newRow("prints") << QStringLiteral("S") << 2;
+    QTest::newRow("does not print") << QStringLiteral("N") << 1;
+}
+
+void TestCounter::printerSettingDecidesTheCouponAfterFinalizing()
+{
+    QFETCH(QString, print);
+    QFETCH(int, messages);
+    QVERIFY(sql::exec(db(), QStringLiteral("DELETE FROM tbPortaImpressora")).ok());
+    QVERIFY(sql::exec(
+        db(), QStringLiteral("INSERT INTO tbPortaImpressora (Porta, Imprimir) VALUES ('/dev/null', ?)"), { print })
+                .ok());
+    TFormFrenteCaixa& form = openCounter();
+    key(form, Qt::Key_F9);
+    scan(form, QStringLiteral("7891000000024"));
+    typeReceived(form, QStringLiteral("10"));
+    key(form, Qt::Key_F11);
+    const QStringList shown = m_prompt->messages();
+    QCOMPARE(shown.size(), messages);
+    QCOMPARE(shown.first(), QStringLiteral("Venda Finalizada com Sucesso!"));
+    // The coupon printer arrives later; until then the same command as Ctrl+P says so.
+    if (messages == 2) {
+        key(form, Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(m_prompt->messages().last(), shown.last());
+    }
+}
+
+void TestCounter::welcomeLineSpellsOut()
+{
+    TFormFrenteCaixa& form = openCounter();
+    QCOMPARE(form.welcomeText(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(form.welcomeText(), QStringLiteral("S"), 2500);
+    QTRY_COMPARE_WITH_TIMEOUT(form.welcomeText(), QStringLiteral("SE"), 2500);
+}
+
 void TestCounter::locatingASale()
 {
     TFormFrenteCaixa& form = openCounter();
@@ -651,6 +693,10 @@ void TestCounter::deletingNeedsTheAdministratorsPassword()
 
 void TestCounter::orderDocumentOfAConsumerSale()
 {
+    QVERIFY(sql::exec(db(),
+        QStringLiteral("INSERT INTO tbCliente (Codigo, Nome, Endereco, CIC, CARRO) "
+                       "VALUES (1, 'ANA LIMA', 'RUA DAS FLORES 10', '123.456.789-09', 'CENTRO')"))
+                .ok());
     TFormFrenteCaixa& form = openCounter();
     key(form, Qt::Key_F9);
     scan(form, QStringLiteral("7891000000017"), QStringLiteral("2"));
@@ -678,11 +724,16 @@ void TestCounter::orderDocumentOfAConsumerSale()
              "MARIA", "CONSUMIDOR", "CANETA AZUL", "CABO USB", "7891000000017", "Total de Itens: 3,00",
              "SubTotal R$ 25,50", "Valor Total: 25,50", "DADOS ADICIONAIS / OBS:", "Recebi(emos) de LOJA DO ZÉ" })
         QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
-    // No client was found for "CONSUMIDOR": its address boxes print empty.
-    const QStringList lines = text.split(u'\n');
-    for (const QString& line : lines)
-        if (line.contains(QStringLiteral("Endereço")))
-            QVERIFY2(!line.contains(QStringLiteral("RUA")), qPrintable(line));
+    // No client is found for "CONSUMIDOR", not even the first one: its boxes print empty.
+    QVERIFY(!text.contains(QStringLiteral("RUA DAS FLORES")));
+    QVERIFY(!text.contains(QStringLiteral("123.456.789-09")));
+    d.client = counter::clientFor(db(), 1);
+    QVERIFY(printing::exportPdf(counter::saleDocument(d), pdf).isEmpty());
+    const QString withClient = QString::fromUtf8(
+        runTool(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") }));
+    QVERIFY(withClient.contains(QStringLiteral("RUA DAS FLORES 10")));
+    QVERIFY(withClient.contains(QStringLiteral("123.456.789-09")));
+    QVERIFY(withClient.contains(QStringLiteral("CENTRO")));
 
     // Ctrl+A on the screen previews the document.
     bool previewed = false;
