@@ -10,6 +10,7 @@
 #include "app/Vendor.h"
 #include "backup/BackupScreen.h"
 #include "cash/ReceiptsScreen.h"
+#include "counter/CounterScreen.h"
 #include "data/Database.h"
 #include "data/Table.h"
 #include "platform/Clock.h"
@@ -578,7 +579,7 @@ void TFormMenu::openCounter()
         Prompt::instance().show(QStringLiteral("Cadastre pelo menos um Produto para venda!"));
         return;
     }
-    notYet(QStringLiteral("Frente de Caixa"));
+    TFormFrenteCaixa::open(m_db, m_user.name, m_level, this);
 }
 
 void TFormMenu::openUsers()

@@ -11,6 +11,8 @@
 #include "app/Startup.h"
 #include "app/UsersScreen.h"
 #include "cash/ReceiptsScreen.h"
+#include "counter/CounterPanels.h"
+#include "counter/CounterScreen.h"
 #include "data/Passwords.h"
 #include "data/Query.h"
 #include "data/Table.h"
@@ -475,6 +477,23 @@ void TestMenu::counterNeedsAProduct()
     loginAs(QStringLiteral("QZW"), TestDatabase::adminPassword);
     QTest::keyClick(&menu(), Qt::Key_F3);
     QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Cadastre pelo menos um Produto para venda!"));
+
+    // With a product the counter opens, showing the logged-in user's name as its operator.
+    QVERIFY(sql::exec(m_tdb->db(), QStringLiteral("INSERT INTO tbProdutos (Codigo, Descricao, Valor) VALUES (1, 'BALA', 1)"))
+                .ok());
+    const QString name
+        = sql::select(m_tdb->db(), QStringLiteral("SELECT NOME FROM USUARIOS WHERE LOGIN = 'QZW'")).scalar().toString();
+    QString operatorShown;
+    {
+        screens::ScopedInterceptor i([&](QDialog* d) {
+            if (auto* counter = qobject_cast<TFormFrenteCaixa*>(d))
+                operatorShown = counter->clientPanel()->operatorName->text();
+            return int(QDialog::Rejected);
+        });
+        QTest::keyClick(&menu(), Qt::Key_F3);
+    }
+    QVERIFY(!name.isEmpty());
+    QCOMPARE(operatorShown, name);
 }
 
 void TestMenu::clientsOpenAtLastAndImportIsForAdministrators()

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "registries/ClientPicker.h"
+#include "registries/ProductPicker.h"
+
+#include <QDialog>
+
+class Database;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QTimer;
+class Table;
+class TableModel;
+class TRealEdit;
+
+namespace counter {
+class AdminPasswordPanel;
+class ClientSellerPanel;
+class DiscountPanel;
+class PaymentPanel;
+}
+
+// "Caixa": the sale counter, worked from the keyboard and a barcode scanner. It numbers a sale,
+// identifies client and seller, rings up products against the stock, takes a discount within the
+// settings' limit, the payment and the change, finalizes, cancels and deletes sales.
+class TFormFrenteCaixa : public QDialog, public ClientPickerCaller, public ProductPickerCaller {
+    Q_OBJECT
+public:
+    TFormFrenteCaixa(Database& db, const QString& operatorName, const QString& accessLevel, QWidget* parent = nullptr);
+    ~TFormFrenteCaixa() override;
+
+    // What the main window's F3 does: the counter, modal.
+    static int open(Database& db, const QString& operatorName, const QString& accessLevel, QWidget* parent = nullptr);
+
+    Table& sales() const { return *m_sales; }
+    Table& items() const { return *m_items; }
+    QLineEdit* codeBox() const { return m_code; }
+    QLineEdit* quantityBox() const { return m_quantity; }
+    TRealEdit* receivedBox() const { return m_received; }
+    QTableView* grid() const { return m_grid; }
+    QString titleText() const;
+    QString changeText() const;
+    QString unitPriceText() const;
+    QString itemTotalText() const;
+    QString subTotalText() const;
+    QString welcomeText() const;
+    counter::ClientSellerPanel* clientPanel() const { return m_clientPanel; }
+    counter::DiscountPanel* discountPanel() const { return m_discountPanel; }
+    counter::PaymentPanel* paymentPanel() const { return m_paymentPanel; }
+    counter::AdminPasswordPanel* passwordPanel() const { return m_passwordPanel; }
+    double netTotal() const { return m_netTotal; }
+    // Counter stock of the code read last.
+    double lastStock() const { return m_lastStock; }
+
+    // Every key the counter answers, wherever the focus is; false for keys it leaves alone.
+    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+
+    // The commands.
+    void abrir(); // what showing the counter does
+    void novaVenda(); // F5
+    void lerProduto(); // Enter in the code box
+    void totalizar();
+    void excluirItem(); // "Excluir Item"
+    void abrirDesconto(); // F1 with the panel hidden
+    void confirmarDesconto(); // F1 with the panel shown, Enter in its box
+    void fecharDesconto(); // "Fechar (x)"
+    void alternarPagamento(); // F2
+    void prepararPagamento(); // F6
+    void calcularTroco(); // Ctrl+T
+    void valorRecebidoEnter(); // Enter in the received-amount box
+    void finalizar(); // F11
+    void cancelar(); // F4
+    void alternarSenha(); // Ctrl+X
+    void confirmarSenha(); // F7
+    void cancelarSenha(); // "Cancela&r"
+    void localizarVenda(); // Ctrl+Q, a click on the sale number
+    void mostrarPainelCliente(QWidget* focus = nullptr); // Ctrl+C, Ctrl+V
+    void alternarObservacoes(); // Ctrl+O
+    bool confirmarPainel(); // F9; true when it set "CONSUMIDOR"
+    void clienteEnter(); // Enter in the client code
+    void buscarCliente(); // F8
+    void buscarProduto(); // F3
+    void imprimirA4(); // Ctrl+A
+    void imprimirCupom(); // Ctrl+P, and after F11 when the printer is set to print
+    void visualizarCupom(); // Ctrl+D
+    void sair(); // F12
+
+    // ClientPickerCaller, ProductPickerCaller
+    Table& pickerTarget() override;
+    QLineEdit* pickerBox(Box box) override;
+    QLineEdit* productCodeBox() override;
+
+public Q_SLOTS:
+    void reject() override; // leaving: refused while the last sale is open
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    QWidget* buildBody();
+    QWidget* buildButtons();
+    void bindFields();
+    void saleChanged();
+    void showSaleState();
+    bool mayLeave();
+    bool isFinalized(); // as stored, whatever is pending
+    bool refuseIfFinalized();
+    bool postSale();
+    void resetInput();
+    void setTitle(const QString& text);
+    void welcomeTick();
+    void gridKey(int key);
+
+    Database& m_db;
+    QString m_operator;
+    QString m_accessLevel;
+    Table* m_sales = nullptr;
+    Table* m_items = nullptr;
+    TableModel* m_model = nullptr;
+    QTableView* m_grid = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_saleNumber = nullptr;
+    QLabel* m_saleDate = nullptr;
+    QLabel* m_seller = nullptr;
+    QLabel* m_unitPrice = nullptr;
+    QLabel* m_itemTotal = nullptr;
+    QLabel* m_subTotal = nullptr;
+    QLabel* m_change = nullptr;
+    QLabel* m_operatorLabel = nullptr;
+    QLabel* m_welcome = nullptr;
+    QLineEdit* m_code = nullptr;
+    QLineEdit* m_quantity = nullptr;
+    TRealEdit* m_received = nullptr;
+    counter::ClientSellerPanel* m_clientPanel = nullptr;
+    counter::DiscountPanel* m_discountPanel = nullptr;
+    counter::PaymentPanel* m_paymentPanel = nullptr;
+    counter::AdminPasswordPanel* m_passwordPanel = nullptr;
+    QTimer* m_welcomeTimer = nullptr;
+    int m_welcomeStep = 0;
+    double m_netTotal = 0;
+    QString m_lastCode;
+    double m_lastStock = 0;
+    bool m_finalizing = false;
+    bool m_leaveApproved = false;
+    bool m_confirmingPanel = false;
+};

@@ -1,0 +1,148 @@
+#include "counter/SaleDocument.h"
+
+#include "data/Query.h"
+#include "platform/Formats.h"
+
+using namespace printing;
+
+namespace counter {
+
+namespace {
+
+    QString text(const QVariantMap& m, const char* field) { return m.value(QLatin1String(field)).toString(); }
+
+    QString number(const QVariantMap& m, const char* field, const QString& mask)
+    {
+        const QVariant v = m.value(QLatin1String(field));
+        return v.isNull() ? QString() : fmt::formatFloat(mask, v.toDouble());
+    }
+
+} // namespace
+
+QList<QVariantMap> saleItems(Database& db, qint64 saleKey)
+{
+    const sql::Result r = sql::select(db,
+        QStringLiteral("SELECT CodBarra, Descricao, Qtd, ValorUni FROM tbItems WHERE Link = ? AND CodBarra IS NOT NULL "
+                       "ORDER BY Chave"),
+        { saleKey });
+    QList<QVariantMap> out;
+    for (const QVariantList& row : r.rows) {
+        QVariantMap m;
+        for (int i = 0; i < r.columns.size(); ++i)
+            m.insert(r.columns[i], row[i]);
+        out << m;
+    }
+    return out;
+}
+
+Report saleDocument(const SaleDocumentData& d)
+{
+    Report report;
+    report.setTitle(QStringLiteral("Impressão c\\ Logo"));
+    report.setFileName(QStringLiteral("Venda %1").arg(number(d.sale, "CodVenda", QStringLiteral("0000"))));
+    report.setPage(PageSetup::a4());
+    report.setDefaultSaveFormat(SaveFormat::Pdf);
+    report.setData(RowsDataSource::fromMaps(d.items));
+
+    const QString saleNo = QStringLiteral("Nº ") + number(d.sale, "CodVenda", QStringLiteral("0000"));
+    const company::Company& c = d.company;
+    const double w = 190;
+
+    // Header: the shop at the left and centre, the sale at the right.
+    Band& title = report.titleBand();
+    title.label(QRectF(0, 0, 120, 4), fmt::date(d.printedAt.date()) + QLatin1Char(' ') + fmt::time(d.printedAt.time()))
+        .pointSize(7);
+    title.rectangle(QRectF(0, 5, 140, 30));
+    if (!d.logoFile.isEmpty())
+        title.picture(QRectF(2, 7, 30, 26), d.logoFile);
+    title.label(QRectF(34, 7, 104, 7), c.empresa).pointSize(13).bold().align(Qt::AlignHCenter);
+    title
+        .label(QRectF(34, 14, 104, 5), c.telefone + QStringLiteral(" / ") + c.telefone2 + QStringLiteral("  ") + c.site)
+        .align(Qt::AlignHCenter);
+    title.label(QRectF(34, 19, 104, 5), QStringLiteral("CNPJ: %1  IE. %2  CEP: %3").arg(c.cnpj, c.ie, c.cep))
+        .align(Qt::AlignHCenter);
+    title.label(QRectF(34, 24, 104, 5), QStringLiteral("%1, %2 - %3").arg(c.end, c.cidade, c.uf))
+        .align(Qt::AlignHCenter);
+    title.rectangle(QRectF(142, 5, 48, 30));
+    title.label(QRectF(144, 6, 44, 6), saleNo).pointSize(12).bold().align(Qt::AlignHCenter);
+    title.label(QRectF(144, 12, 44, 4), QStringLiteral("Documento sem valor Fiscal"))
+        .pointSize(7)
+        .align(Qt::AlignHCenter);
+    const QDate saleDate = d.sale.value(QStringLiteral("DtVenda")).toDate();
+    title.label(QRectF(144, 17, 44, 4), QStringLiteral("Data de Emissão ") + fmt::date(saleDate));
+    title.label(QRectF(144, 22, 44, 4), QStringLiteral("Data de Recebimento ") + fmt::date(d.printedAt.date()));
+    title.label(QRectF(144, 27, 44, 4), QStringLiteral("Hora de Saída ") + fmt::time(d.printedAt.time()));
+
+    // The sale and the client, in ruled rows of caption over value.
+    double y = 38;
+    auto cell = [&title](double x, double y0, double width, const QString& caption, const QString& value) {
+        title.rectangle(QRectF(x, y0, width, 10));
+        title.label(QRectF(x + 1, y0 + 0.5, width - 2, 3.5), caption).pointSize(6);
+        title.label(QRectF(x + 1, y0 + 4.5, width - 2, 5), value).pointSize(9);
+    };
+    const QVariantMap& cl = d.client;
+    cell(0, y, 50, QStringLiteral("Natureza da Operação"), QStringLiteral("Venda no Estado"));
+    cell(50, y, 50, QStringLiteral("Condições de Pagamento"), text(d.sale, "ForPagamento"));
+    cell(100, y, 30, QStringLiteral("Vendedor"), number(d.sale, "CodVendedor", QStringLiteral("000")));
+    cell(130, y, 60, QStringLiteral("Usuário Sistema"), d.operatorName);
+    y += 10;
+    cell(0, y, 25, QStringLiteral("Codigo"), number(d.sale, "CodCliente", QStringLiteral("000")));
+    cell(25, y, 115, QStringLiteral("Nome Cliente"), text(d.sale, "NomeCliente"));
+    cell(140, y, 50, QStringLiteral("CPF / CNPJ"), text(cl, "CIC"));
+    y += 10;
+    cell(0, y, 100, QStringLiteral("Endereço"), text(cl, "Endereco"));
+    cell(100, y, 60, QStringLiteral("Bairro"), text(cl, "CARRO"));
+    cell(160, y, 30, QStringLiteral("CEP:"), text(cl, "CEP"));
+    y += 10;
+    cell(0, y, 80, QStringLiteral("Municipio"), text(cl, "Cidade"));
+    cell(80, y, 45, QStringLiteral("Telefone:"), text(cl, "Fone"));
+    cell(125, y, 15, QStringLiteral("UF"), text(cl, "UF"));
+    cell(140, y, 50, QStringLiteral("Insc. Estadual / RG"), text(cl, "RG"));
+    title.setHeight(y + 12);
+
+    // Items.
+    report.setColumnStart(1);
+    report.addColumn(QStringLiteral("Código"), QStringLiteral("CodBarra"), 32, QStringLiteral("0000000000000"));
+    report.addColumn(QStringLiteral("Descrição"), QStringLiteral("Descricao"), 90);
+    report.addColumn(QStringLiteral("Qtd."), QStringLiteral("Qtd"), 16, QStringLiteral("0.00"), Qt::AlignRight);
+    report.addColumn(
+        QStringLiteral("Valor Unit."), QStringLiteral("ValorUni"), 24, QStringLiteral("#,##0.00"), Qt::AlignRight);
+    report.addColumn(
+        QStringLiteral("Valor Total"), [](const RowAccess& r) { return r.number("Qtd") * r.number("ValorUni"); }, 24,
+        QStringLiteral("#,##0.00"), Qt::AlignRight);
+    report.columnHeader().rectangle(QRectF(0, 0, w, 6));
+    report.detail().line(QPointF(0, 0), QPointF(0, 5));
+    report.detail().line(QPointF(w, 0), QPointF(w, 5));
+    report.detail().hline(5, 0, w, 0.1);
+
+    // Totals, notes and the receipt slip.
+    Band& s = report.summary();
+    s.rectangle(QRectF(0, 1, w, 8));
+    s.sum(QRectF(2, 2.5, 45, 5), QStringLiteral("Qtd"), QStringLiteral("###0.00"))
+        .withPrefix(QStringLiteral("Total de Itens: "));
+    s.sum(
+         QRectF(48, 2.5, 50, 5), [](const RowAccess& r) { return r.number("Qtd") * r.number("ValorUni"); },
+         QStringLiteral("R$ ###,##0.00"))
+        .withPrefix(QStringLiteral("SubTotal "));
+    s.label(QRectF(100, 2.5, 44, 5), QStringLiteral("Descontos: ") + d.discountText);
+    s.label(QRectF(144, 2.5, 45, 5), QStringLiteral("Valor Total: ") + d.totalText).bold();
+    s.rectangle(QRectF(0, 11, w, 22));
+    s.label(QRectF(2, 12, 100, 4), QStringLiteral("DADOS ADICIONAIS / OBS:")).pointSize(7).bold();
+    s.memoText(QRectF(2, 17, w - 4, 15), text(d.sale, "Obs")).wrap(3);
+    s.rectangle(QRectF(0, 36, w, 24));
+    s.label(QRectF(2, 37, 150, 5), QStringLiteral("Recebi(emos) de ") + c.empresa);
+    s.label(QRectF(2, 44, 45, 4), QStringLiteral("Data de Recebimento")).pointSize(7);
+    s.label(QRectF(2, 50, 45, 5), QStringLiteral("____/____/______"));
+    s.hline(54, 60, 150);
+    s.label(QRectF(60, 55, 90, 4), QStringLiteral("Identificação Assinatura de Recebedor"))
+        .pointSize(7)
+        .align(Qt::AlignHCenter);
+    s.label(QRectF(155, 45, 33, 6), saleNo).bold().align(Qt::AlignRight);
+
+    report.pageFooter()
+        .system(QRectF(150, 2, 40, 5), SystemField::PageNumber, QStringLiteral("Pagina "))
+        .align(Qt::AlignRight);
+    return report;
+}
+
+} // namespace counter

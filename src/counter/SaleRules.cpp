@@ -1,0 +1,138 @@
+#include "counter/SaleRules.h"
+
+#include "data/Database.h"
+#include "data/Passwords.h"
+#include "data/Query.h"
+#include "platform/Formats.h"
+#include "registries/ProductStock.h"
+
+#include <cmath>
+
+namespace counter {
+
+std::optional<Product> findProduct(Database& db, const QString& typed)
+{
+    QString digits;
+    for (const QChar c : typed)
+        if (c.isDigit())
+            digits += c;
+        else if (!c.isSpace() && c != u'_')
+            return std::nullopt;
+    if (digits.isEmpty() || digits.size() > 13)
+        return std::nullopt;
+    const double code = digits.toDouble();
+    const sql::Result r = sql::select(db,
+        QStringLiteral(
+            "SELECT Codigo, Descricao, Valor, MonitorarEstq, PermiteVenda FROM tbProdutos WHERE Codigo = ? LIMIT 1"),
+        { code });
+    if (!r.ok() || r.size() == 0)
+        return std::nullopt;
+    const QVariantList& row = r.rows.first();
+    return Product { row[0].toDouble(), row[1].toString(), row[2].toDouble(), row[3].toString(), row[4].toString() };
+}
+
+StockVerdict stockVerdict(const Product& product, double stock, double quantity)
+{
+    const bool whole = std::floor(quantity) == quantity;
+    if (!whole || product.monitor == QLatin1String("N") || product.allowSale == QLatin1String("S"))
+        return StockVerdict::Accepted;
+    if (stock < 1)
+        return StockVerdict::NoStock;
+    if (quantity > stock)
+        return StockVerdict::AboveStock;
+    return StockVerdict::Accepted;
+}
+
+std::optional<double> counterStock(Database& db, double code)
+{
+    const auto r = stock::of(db, code, stock::Uses::SalesAndOrders);
+    if (!r)
+        return std::nullopt;
+    return r->stock();
+}
+
+double itemsTotal(Database& db, qint64 saleKey)
+{
+    const sql::Result r
+        = sql::select(db, QStringLiteral("SELECT SUM(Qtd * ValorUni) FROM tbItems WHERE Link = ?"), { saleKey });
+    return r.scalar().toDouble();
+}
+
+double discountLimit(double amount, double percent) { return amount * percent / 100.0; }
+
+bool discountAllowed(double discount, double limit)
+{
+    const qint64 d = std::llround(discount * 100.0);
+    const qint64 l = std::llround(std::floor(limit * 100.0 + 1e-6));
+    return d >= 0 && d <= l;
+}
+
+double maxDiscountPercent(Database& db)
+{
+    return sql::select(db, QStringLiteral("SELECT Desconto FROM configExt LIMIT 1")).scalar().toDouble();
+}
+
+double change(const QString& receivedText, double total)
+{
+    if (receivedText.trimmed().isEmpty())
+        return 0;
+    const fmt::NumberResult n = fmt::parseNumber(receivedText, true);
+    return (n.ok() ? n.value : 0) - total;
+}
+
+int nextSaleNumber(Database& db)
+{
+    return sql::select(db, QStringLiteral("SELECT MAX(CodVenda) FROM tbVendas")).scalar().toInt() + 1;
+}
+
+bool removeSale(Database& db, qint64 saleKey, QString* error)
+{
+    Transaction t(db);
+    sql::Result r = sql::exec(db, QStringLiteral("DELETE FROM tbItems WHERE Link = ?"), { saleKey });
+    if (r.ok())
+        r = sql::exec(db, QStringLiteral("DELETE FROM tbVendas WHERE Chave = ?"), { saleKey });
+    if (r.ok() && !t.commit())
+        r.error = db.errorText();
+    if (!r.ok() && error)
+        *error = r.error;
+    return r.ok();
+}
+
+bool administratorPasswordMatches(Database& db, const QString& typed)
+{
+    if (typed.isEmpty())
+        return false;
+    const sql::Result r = sql::select(db,
+        QStringLiteral("SELECT SENHA FROM USUARIOS WHERE LOGIN = ? ORDER BY ID LIMIT 1"), { QStringLiteral("QZW") });
+    if (!r.ok() || r.size() == 0)
+        return false;
+    const QString stored = r.scalar().toString();
+    // The box shows capitals; a password saved in capitals is still taken as typed.
+    return passwords::verify(stored, typed.toLower()) || passwords::verify(stored, typed);
+}
+
+Quantity readQuantity(const QString& text)
+{
+    const fmt::NumberResult n = fmt::parseNumber(text);
+    if (!n.ok())
+        return { 0, n.error };
+    if (n.value <= 0)
+        return { n.value, QStringLiteral("A quantidade deve ser maior que zero!") };
+    return { n.value, {} };
+}
+
+QVariantMap clientFor(Database& db, double clientCode)
+{
+    const sql::Result r = sql::select(db,
+        QStringLiteral("SELECT Codigo, Nome, CIC, Endereco, CARRO, CEP, Cidade, UF, Fone, RG FROM tbCliente "
+                       "WHERE Codigo = ? LIMIT 1"),
+        { clientCode });
+    QVariantMap out;
+    if (!r.ok() || r.size() == 0)
+        return out;
+    for (int i = 0; i < r.columns.size(); ++i)
+        out.insert(r.columns[i], r.rows[0][i]);
+    return out;
+}
+
+} // namespace counter

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+
+class Database;
+
+// What the sale counter decides without a window: which product a typed code names, whether the
+// stock lets a quantity go, the sale's total, the discount limit, the change, and removing a sale
+// with its items.
+namespace counter {
+
+struct Product {
+    double code = 0;
+    QString description;
+    double price = 0;
+    QString monitor; // MonitorarEstq
+    QString allowSale; // PermiteVenda
+};
+
+// The product whose code the typed digits give; a scanner's leading zeros and blanks do not
+// matter. nullopt when the text holds no code or no product has it.
+std::optional<Product> findProduct(Database& db, const QString& typed);
+
+enum class StockVerdict { Accepted, AboveStock, NoStock };
+
+// Only whole quantities of a stock-tracked product that may not be sold short are checked; a
+// fraction (weighed goods) always goes through.
+StockVerdict stockVerdict(const Product& product, double stock, double quantity);
+
+// The stock the counter sells from: entries less what counter sales and service orders took (the
+// counter must not sell what the workshop already used). nullopt when the database did not answer.
+std::optional<double> counterStock(Database& db, double code);
+
+// Sum of Qtd × ValorUni over the items of the sale (by its Chave), unrounded.
+double itemsTotal(Database& db, qint64 saleKey);
+
+// The largest discount allowed against an amount, with the settings' percentage.
+double discountLimit(double amount, double percent);
+// A discount is allowed when it is not negative and not above the limit; amounts are compared in
+// cents so that 2,55 against a limit computed as 2,5500000001 passes.
+bool discountAllowed(double discount, double limit);
+// The maximum discount percentage of the settings (0 when none was saved).
+double maxDiscountPercent(Database& db);
+
+// received − total, or 0 when nothing was typed.
+double change(const QString& receivedText, double total);
+
+// The next sale number: the highest stored + 1, or 1. A deleted last sale gives its number back.
+int nextSaleNumber(Database& db);
+
+// Deletes the sale and every item row of it in one transaction, so no orphan rows stay behind to
+// be counted by the stock. False (error says why) leaves both untouched.
+bool removeSale(Database& db, qint64 saleKey, QString* error = nullptr);
+
+// The built-in administrator's password check: the password of the user whose login is "QZW".
+// The box it is typed in shows upper case, so it is compared in lower case; empty never matches.
+bool administratorPasswordMatches(Database& db, const QString& typed);
+
+// Quantity typed in the quantity box: nullopt with a message when it is no number or not above 0.
+struct Quantity {
+    double value = 0;
+    QString error;
+};
+Quantity readQuantity(const QString& text);
+
+// The client of a sale for printed documents (empty map for an unknown client, such as 0).
+QVariantMap clientFor(Database& db, double clientCode);
+
+} // namespace counter

@@ -1,0 +1,753 @@
+#include "../printing/PrintingTestSupport.h"
+#include "ScriptedPrompt.h"
+#include "TestDatabase.h"
+#include "counter/CounterPanels.h"
+#include "counter/CounterScreen.h"
+#include "counter/SaleDocument.h"
+#include "counter/SaleRules.h"
+#include "data/Query.h"
+#include "data/Table.h"
+#include "printing/Painting.h"
+#include "printing/ReportPreview.h"
+#include "widgets/Screens.h"
+#include "widgets/TRealEdit.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using printing::test::runTool;
+
+namespace {
+
+const double pen = 7891000000017.0; // tracked, not sold short
+const double cable = 7891000000024.0; // price 5,50
+const QString lateSale = QStringLiteral("Quantidade que deseja vender Maior que estoque atual Corrija!");
+const QString noStock = QStringLiteral("Produto Sem Estoque!E o mesmo não permite venda nesta condição!");
+
+void addProduct(Database& db, double code, const QString& description, double price, const QString& monitor,
+    const QString& allowSale)
+{
+    QVERIFY(sql::exec(db,
+        QStringLiteral(
+            "INSERT INTO tbProdutos (Codigo, Descricao, Valor, MonitorarEstq, PermiteVenda) VALUES (?, ?, ?, ?, ?)"),
+        { code, description, price, monitor, allowSale })
+                .ok());
+}
+
+void addEntry(Database& db, double code, double qty)
+{
+    QVERIFY(sql::exec(
+        db, QStringLiteral("INSERT INTO tbReposicao (Codigo, Qtd, Finalizada) VALUES (?, ?, 'S')"), { code, qty })
+                .ok());
+}
+
+// A finalized sale of an earlier day that took qty of code.
+void addSoldItem(Database& db, double code, double qty)
+{
+    QVERIFY(sql::exec(db, QStringLiteral("INSERT INTO tbVendas (CodVenda, Finalizada, VenOs) VALUES (900, 'S', 'PV')"))
+                .ok());
+    const qint64 key = sql::select(db, QStringLiteral("SELECT MAX(Chave) FROM tbVendas")).scalar().toLongLong();
+    QVERIFY(sql::exec(db,
+        QStringLiteral("INSERT INTO tbItems (Link, CodVenda, CodBarra, Qtd, ValorUni, Monitorar) "
+                       "VALUES (?, 900, ?, ?, 1, 'S')"),
+        { key, code, qty })
+                .ok());
+}
+
+int count(Database& db, const QString& statement, const QVariantList& binds = {})
+{
+    return sql::select(db, statement, binds).scalar().toInt();
+}
+
+void setDiscountPercent(Database& db, double percent)
+{
+    if (count(db, QStringLiteral("SELECT COUNT(*) FROM configExt")) == 0)
+        QVERIFY(sql::exec(db, QStringLiteral("INSERT INTO configExt (Desconto) VALUES (?)"), { percent }).ok());
+    else
+        QVERIFY(sql::exec(db, QStringLiteral("UPDATE configExt SET Desconto = ?"), { percent }).ok());
+}
+
+void key(TFormFrenteCaixa& form, int k, Qt::KeyboardModifiers m = Qt::NoModifier)
+{
+    QWidget* target = QApplication::focusWidget();
+    QTest::keyClick(target && target->window() == &form ? target : form.codeBox(), Qt::Key(k), m);
+}
+
+// What a scanner does: the quantity stays, the digits are typed into the code box and Enter follows.
+void scan(TFormFrenteCaixa& form, const QString& code, const QString& quantity = QStringLiteral("01"))
+{
+    form.quantityBox()->setText(quantity);
+    form.codeBox()->setFocus(Qt::OtherFocusReason);
+    form.codeBox()->clear();
+    QTest::keyClicks(form.codeBox(), code);
+    QTest::keyClick(form.codeBox(), Qt::Key_Return);
+}
+
+void typeReceived(TFormFrenteCaixa& form, const QString& amount)
+{
+    form.receivedBox()->setFocus(Qt::OtherFocusReason);
+    form.receivedBox()->selectAll();
+    QTest::keyClick(form.receivedBox(), Qt::Key_Backspace);
+    QTest::keyClicks(form.receivedBox(), amount);
+}
+
+void typeDiscount(TFormFrenteCaixa& form, const QString& amount)
+{
+    QTest::keyClick(form.codeBox(), Qt::Key_F1);
+    QVERIFY(form.discountPanel()->isVisible());
+    auto* box = form.discountPanel()->amount;
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, amount);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+} // namespace
+
+class TestCounter : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void numberingTakesADeletedLastNumberAgain();
+    void stockRule_data();
+    void stockRule();
+    void itemsOfTheSaleInProgressCount();
+    void totalsAndDiscountLimit();
+    void discountThenRemovedItemIsCheckedAtFinalizing();
+    void unconfirmedDiscountIsPutBack();
+    void scannerCodeWithLeadingZerosAndBlankFirstRow();
+    void quantityMustBeAPositiveNumber_data();
+    void quantityMustBeAPositiveNumber();
+    void consumerAndFinalizedSaleRefusesReads();
+    void clientAndSellerByKeyboard();
+    void changeAndFinalizing_data();
+    void changeAndFinalizing();
+    void leavingNeedsAClosedSale();
+    void printerSettingDecidesTheCouponAfterFinalizing_data();
+    void printerSettingDecidesTheCouponAfterFinalizing();
+    void welcomeLineSpellsOut();
+    void locatingASale();
+    void cancellingRemovesEveryItemRow();
+    void deletingNeedsTheAdministratorsPassword();
+    void orderDocumentOfAConsumerSale();
+
+private:
+    Database& db() { return m_tdb->db(); }
+    std::unique_ptr<TestDatabase> m_tdb;
+    std::unique_ptr<ScriptedPrompt> m_prompt;
+    std::unique_ptr<ScopedClock> m_clock;
+    std::unique_ptr<TFormFrenteCaixa> m_form;
+    TFormFrenteCaixa& openCounter();
+    qint64 currentSaleKey() { return m_form->sales().value(QStringLiteral("Chave")).toLongLong(); }
+};
+
+void TestCounter::init()
+{
+    m_tdb = std::make_unique<TestDatabase>();
+    m_tdb->unlockUsers();
+    m_prompt = std::make_unique<ScriptedPrompt>();
+    m_clock = std::make_unique<ScopedClock>(QDateTime(QDate(2026, 3, 14), QTime(9, 30)));
+    addProduct(db(), pen, QStringLiteral("CANETA AZUL"), 10.0, QStringLiteral("S"), QStringLiteral("N"));
+    addProduct(db(), cable, QStringLiteral("CABO USB"), 5.5, QStringLiteral("N"), QStringLiteral("N"));
+    addEntry(db(), pen, 100);
+    setDiscountPercent(db(), 10);
+}
+
+void TestCounter::cleanup()
+{
+    m_form.reset();
+    screens::setInterceptor({});
+    m_clock.reset();
+    m_prompt.reset();
+    m_tdb.reset();
+}
+
+TFormFrenteCaixa& TestCounter::openCounter()
+{
+    m_form = std::make_unique<TFormFrenteCaixa>(db(), QStringLiteral("MARIA"), QStringLiteral("S"));
+    m_form->show();
+    m_form->activateWindow();
+    if (!QTest::qWaitForWindowActive(m_form.get()))
+        qWarning("the counter did not become the active window");
+    return *m_form;
+}
+
+void TestCounter::numberingTakesADeletedLastNumberAgain()
+{
+    TFormFrenteCaixa& form = openCounter();
+    QCOMPARE(form.sales().number(QStringLiteral("CodVenda")), 1.0);
+    QCOMPARE(form.titleText(), QStringLiteral("CAIXA LIVRE"));
+    QVERIFY(form.clientPanel()->isVisible());
+    QCOMPARE(form.sales().text(QStringLiteral("ForPagamento")), QStringLiteral("DINHEIRO"));
+
+    // F5 refuses while the sale is open.
+    key(form, Qt::Key_F5);
+    QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Finalize a venda iniciada para inciar outra!"));
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM tbVendas")), 1);
+
+    for (int n = 1; n <= 10; ++n) {
+        QCOMPARE(form.sales().number(QStringLiteral("CodVenda")), double(n));
+        scan(form, QStringLiteral("7891000000024"));
+        typeReceived(form, QStringLiteral("10"));
+        key(form, Qt::Key_F11);
+        QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Venda Finalizada com Sucesso!"));
+        if (n < 10)
+            key(form, Qt::Key_F5);
+    }
+    QCOMPARE(form.titleText(), QStringLiteral("VENDA FINALIZADA"));
+    // Sale 10 goes with the administrator's password; the next sale takes its number again.
+    key(form, Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClicks(form.passwordPanel()->password, TestDatabase::adminPassword);
+    QTest::keyClick(form.passwordPanel()->password, Qt::Key_Return);
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM tbVendas")), 9);
+    QCOMPARE(form.titleText(), QStringLiteral("VENDA JÁ FINALIZADA"));
+    key(form, Qt::Key_F5);
+    QCOMPARE(form.sales().number(QStringLiteral("CodVenda")), 10.0);
+}
+
+void TestCounter::stockRule_data()
+{
+    QTest::addColumn<QString>("monitor");
+    QTest::addColumn<QString>("allowSale");
+    QTest::addColumn<double>("sold");
+    QTest::addColumn<double>("usedByWorkshop");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("refusal");
+
+    const QString S = QStringLiteral("S"), N = QStringLiteral("N");
+    QTest::newRow("2 of 2 left") << S << N << 3.0 << 0.0 << QStringLiteral("2") << QString();
+    QTest::newRow("3 of 2 left") << S << N << 3.0 << 0.0 << QStringLiteral("3") << lateSale;
+    QTest::newRow("all sold, 1") << S << N << 5.0 << 0.0 << QStringLiteral("1") << noStock;
+    QTest::newRow("all sold, 4") << S << N << 5.0 << 0.0 << QStringLiteral("4") << noStock;
+    QTest::newRow("fraction is never checked") << S << N << 5.0 << 0.0 << QStringLiteral("2,5") << QString();
+    QTest::newRow("may be sold short") << S << S << 5.0 << 0.0 << QStringLiteral("9") << QString();
+    QTest::newRow("not tracked") << N << N << 5.0 << 0.0 << QStringLiteral("9") << QString();
+    QTest::newRow("workshop took the rest") << S << N << 3.0 << 2.0 << QStringLiteral("1") << noStock;
+}
+
+void TestCounter::stockRule()
+{
+    QFETCH(QString, monitor);
+    QFETCH(QString, allowSale);
+    QFETCH(double, sold);
+    QFETCH(double, usedByWorkshop);
+    QFETCH(QString, quantity);
+    QFETCH(QString, refusal);
+
+    const double code = 1234567.0;
+    addProduct(db(), code, QStringLiteral("PILHA AA"), 4.0, monitor, allowSale);
+    addEntry(db(), code, 5);
+    addSoldItem(db(), code, sold);
+    if (usedByWorkshop > 0) {
+        QVERIFY(sql::exec(db(), QStringLiteral("INSERT INTO TOrdemServico (OsOc) VALUES ('PV')")).ok());
+        const qint64 order
+            = sql::select(db(), QStringLiteral("SELECT MAX(Chave) FROM TOrdemServico")).scalar().toLongLong();
+        QVERIFY(sql::exec(db(),
+            QStringLiteral("INSERT INTO tbitemsordem (CodVenda, CodBarra, Qtd, Monitorar) VALUES (?, ?, ?, 'S')"),
+            { order, code, usedByWorkshop })
+                    .ok());
+    }
+    TFormFrenteCaixa& form = openCounter();
+    key(form, Qt::Key_F9);
+    scan(form, QStringLiteral("1234567"), quantity);
+    const int items = count(db(),
+        QStringLiteral("SELECT COUNT(*) FROM tbItems WHERE Link = ? AND CodBarra IS NOT NULL"), { currentSaleKey() });
+    if (refusal.isEmpty()) {
+        QCOMPARE(m_prompt->messages(), QStringList());
+        QCOMPARE(items, 1);
+    } else {
+        QCOMPARE(m_prompt->lastMessage(), refusal);
+        QCOMPARE(items, 0);
+    }
+}
+
+void TestCounter::itemsOfTheSaleInProgressCount()
+{
+    const double code = 1234567.0;
+    addProduct(db(), code, QStringLiteral("PILHA AA"), 4.0, QStringLiteral("S"), QStringLiteral("N"));
+    addEntry(db(), code, 5);
+    TFormFrenteCaixa& form = openCounter();
+    key(form, Qt::Key_F9);
+    scan(form, QStringLiteral("1234567"), QStringLiteral("3"));
+    QCOMPARE(form.lastStock(), 2.0);
+    scan(form, QStringLiteral("1234567"), QStringLiteral("3"));
+    QCOMPARE(m_prompt->lastMessage(), lateSale);
+    scan(form, QStringLiteral("1234567"), QStringLiteral("2"));
+    QCOMPARE(form.lastStock(), 0.0);
+    scan(form, QStringLiteral("1234567"), QStringLiteral("1"));
+    QCOMPARE(m_prompt->lastMessage(), noStock);
+    QCOMPARE(m_prompt->messages().size(), 2);
+    QCOMPARE(count(db(), QStringLiteral("SELECT SUM(Qtd) FROM tbItems WHERE CodBarra = ?"), { code }), 5);
+}
+
+void TestCounter::totalsAndDiscountLimit()
+{
+    TFormFrenteCaixa& form = openCounter();
+    key(form, Qt::Key_F9);
+    scan(form, QStringLiteral("7891000000017"), QStringLiteral("2"));
+    scan(form, QStringLiteral("7891000000024"));
+    QCOMPARE(form.sales().number(QStringLiteral("VrVenda")), 25.5);
+    QCOMPARE(form.subTotalText(), QStringLiteral("25,50"));
+
+    typeDiscount(form, QStringLiteral("2,56"));
+    QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Prezado Operador: Valor do Desconto não Permitido !"));
+    QVERIFY(form.discountPanel()->isVisible());
+    QCOMPARE(form.sales().number(QStringLiteral("VLDesconto")), 0.0);
+    m_prompt->clear();
+    auto* box = form.discountPanel()->amount;
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, QStringLiteral("2,55"));
+    QTest::keyClick(box, Qt::Key_F1);
+    QCOMPARE(m_prompt->messages(), QStringList());
+    QVERIFY(!form.discountPanel()->isVisible());
+    QCOMPARE(form.sales().number(QStringLiteral("VrVenda")), 25.5 - 2.55);
+
+    // A new discount is measured against the total less the one given before: 23,50 allows 2,35.
+    typeDiscount(form, QStringLiteral("2"));
+    QCOMPARE(form.sales().number(QStringLiteral("VrVenda")), 23.5);
+    typeDiscount(form, QStringLiteral("2,40"));
+    QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Prezado Operador: Valor do Desconto não Permitido !"));
+    QCOMPARE(sql::select(db(), QStringLiteral("SELECT VLDesconto FROM tbVendas WHERE Chave = ?"), { currentSaleKey() })
+                 .scalar()
+                 .toDouble(),
+        2.0);
+}
+
+void TestCounter::discountThenRemovedItemIsCheckedAtFinalizing()
+{
+    TFormFrenteCaixa& form = openCounter();
+    key(form, Qt::Key_F9);
+    scan(form, QStringLiteral("7891000000017"), QStringLiteral("2"));
+    scan(form, QStringLiteral("7891000000024"));
+    typeDiscount(form, QStringLiteral("2,55"));
+    QVERIFY(!form.discountPanel()->isVisible());
+
+    // Remove the pens: 5,50 of items cannot carry a discount of 2,55.
+    QVERIFY(form.items().first());
+    QCOMPARE(form.items().text(QStringLiteral("Descricao")), QStringLiteral("CANETA AZUL"));
+    m_prompt->yes();
+    form.excluirItem();
+    QCOMPARE(m_prompt->shown.at(0).text, QStringLiteral("Remover Item: CANETA AZUL Total de R$ 20,00 ?"));
+    QCOMPARE(m_prompt->shown.at(1).title, QStringLiteral("Exclusão"));
+    QCOMPARE(form.sales().number(QStringLiteral("VrVenda")), 5.5 - 2.55);
+
+    typeReceived(form, QStringLiteral("10"));
+    key(form, Qt::Key_F11);
+    QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Prezado Operador: Valor do Desconto não Permitido !"));
+    QCOMPARE(sql::select(db(), QStringLiteral("SELECT Finalizada FROM tbVendas WHERE Chave = ?"), { currentSaleKey() })
+                 .scalar()
+                 .toString(),
+        QStringLiteral("N"));
+    QVERIFY(form.discountPanel()->isVisible());
+    auto* box = form.discountPanel()->amount;
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    // Measured against the 2,95 now on the sale: 0,29 at most.
+    QTest::keyClicks(box, QStringLiteral("0,25"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(!form.discountPanel()->isVisible());
+    typeReceived(form, QStringLiteral("10"));
+    key(form, Qt::Key_F11);
+    QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Venda Finalizada com Sucesso!"));
+    QCOMPARE(sql::select(db(), QStringLiteral("SELECT VrVenda FROM tbVendas WHERE Chave = ?"), { currentSaleKey() })
+                 .scalar()
+                 .toDouble(),
+        5.25);
+}
+
+void TestCounter::unconfirmedDiscountIsPutBack()
+{
+    TFormFrenteCaixa& form = openCounter();
+    key(form, Qt::Key_F9);
+    scan(form, QStringLiteral("7891000000017"), QStringLiteral("3"));
+    typeDiscount(form, QStringLiteral("1"));
+    // Typed above the limit, refused, then closed with "Fechar (x)": the sale keeps 1,00.
+    typeDiscount(form, QStringLiteral("9"));
+    QVERIFY(form.discountPanel()->isVisible());
+    form.fecharDesconto();
+    typeReceived(form, QStringLiteral("30"));
+    key(form, Qt::Key_F11);
+    QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Venda Finalizada com Sucesso!"));
+    const sql::Result r = sql::select(db(),
+        QStringLiteral("SELECT VLDesconto, VrVenda, VrRecebido FROM tbVendas WHERE Chave = ?"), { currentSaleKey() });
+    QCOMPARE(r.rows.at(0), (QVariantList { 1.0, 29.0, 30.0 }));
+}
+
+void TestCounter::scannerCodeWithLeadingZerosAndBlankFirstRow()
+{
+    addProduct(db(), 42.0, QStringLiteral("BALA"), 0.25, QStringLiteral("N"), QStringLiteral("N"));
+    TFormFrenteCaixa& form = openCounter();
+    key(form, Qt::Key_F9);
+    // Totalled before the first product: one blank row, which the first read fills.
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM tbItems WHERE Link = ?"), { currentSaleKey() }), 1);
+    scan(form, QStringLiteral("0000000000042"), QStringLiteral("4"));
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM tbItems WHERE Link = ?"), { currentSaleKey() }), 1);
+    QCOMPARE(form.titleText(), QStringLiteral("BALA"));
+    QCOMPARE(form.itemTotalText(), QStringLiteral("1,00"));
+    QCOMPARE(form.codeBox()->text(), QString());
+    QCOMPARE(form.quantityBox()->text(), QStringLiteral("01"));
+    scan(form, QStringLiteral("42"));
+    const sql::Result r = sql::select(db(),
+        QStringLiteral("SELECT CodBarra, Descricao, Qtd, ValorUni, Monitorar, CodVenda FROM tbItems WHERE Link = ? "
+                       "ORDER BY Chave"),
+        { currentSaleKey() });
+    QCOMPARE(r.size(), 2);
+    QCOMPARE(r.rows.at(0), (QVariantList { 42.0, QStringLiteral("BALA"), 4.0, 0.25, QStringLiteral("N"), 1.0 }));
+    QCOMPARE(form.sales().number(QStringLiteral("VrVenda")), 1.25);
+
+    scan(form, QStringLiteral("999"));
+    QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Codigo 999 não cadastrado digite novamente!"));
+    QCOMPARE(form.titleText(), QStringLiteral("Codigo Não Cadastrado"));
+    QCOMPARE(form.codeBox()->text(), QString());
+}
+
+void TestCounter::quantityMustBeAPositiveNumber_data()
+{
+    QTest::addColumn<QString>("quantity");
+    QTest::newRow("zero") << QStringLiteral("0");
+    QTest::newRow("negative") << QStringLiteral("-2");
+    QTest::newRow("not a number") << QStringLiteral("2x");
+    QTest::newRow("empty") << QString();
+}
+
+void TestCounter::quantityMustBeAPositiveNumber()
+{
+    QFETCH(QString, quantity);
+    TFormFrenteCaixa& form = openCounter();
+    key(form, Qt::Key_F9);
+    scan(form, QStringLiteral("7891000000024"), quantity);
+    QCOMPARE(m_prompt->messages().size(), 1);
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM tbItems WHERE CodBarra IS NOT NULL")), 0);
+    QCOMPARE(form.sales().number(QStringLiteral("VrVenda")), 0.0);
+}
+
+void TestCounter::consumerAndFinalizedSaleRefusesReads()
+{
+    TFormFrenteCaixa& form = openCounter();
+    QVERIFY(form.clientPanel()->clientCode->hasFocus());
+    key(form, Qt::Key_F9);
+    QVERIFY(!form.clientPanel()->isVisible());
+    QVERIFY(form.codeBox()->hasFocus());
+    const sql::Result r = sql::select(
+        db(), QStringLiteral("SELECT NomeCliente, CodCliente FROM tbVendas WHERE Chave = ?"), { currentSaleKey() });
+    QCOMPARE(r.rows.at(0), (QVariantList { QStringLiteral("CONSUMIDOR"), 0.0 }));
+
+    scan(form, QStringLiteral("7891000000024"));
+    typeReceived(form, QStringLiteral("5,50"));
+    key(form, Qt::Key_F11);
+    m_prompt->clear();
+    scan(form, QStringLiteral("7891000000024"));
+    QCOMPARE(m_prompt->lastMessage(),
+        QStringLiteral(
+            "Prezado Operador:\r\nVenda ja finalizada Não Possivel mais Alteração!\r\n     Para Inserir Nova "
+            "Venda Tecle (F5)!"));
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM tbItems WHERE CodBarra IS NOT NULL")), 1);
+    QCOMPARE(form.codeBox()->text(), QString());
+    form.excluirItem();
+    QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Venda Ja finalizada não é Possivel Modificações!"));
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM tbItems WHERE CodBarra IS NOT NULL")), 1);
+}
+
+void TestCounter::clientAndSellerByKeyboard()
+{
+    QVERIFY(sql::exec(db(), QStringLiteral("INSERT INTO tbCliente (Codigo, Nome) VALUES (7, 'ANA LIMA')")).ok());
+    TFormFrenteCaixa& form = openCounter();
+    auto* panel = form.clientPanel();
+    QTest::keyClicks(panel->clientCode, QStringLiteral("8"));
+    m_prompt->no();
+    QTest::keyClick(panel->clientCode, Qt::Key_Return);
+    QCOMPARE(
+        m_prompt->shown.last().text, QStringLiteral("Este código de cliente não foi cadastrado, cadastrar agora?"));
+    QCOMPARE(m_prompt->shown.last().title, QStringLiteral("Erro"));
+
+    panel->clientCode->selectAll();
+    QTest::keyClicks(panel->clientCode, QStringLiteral("7"));
+    QTest::keyClick(panel->clientCode, Qt::Key_Return);
+    QCOMPARE(panel->clientName->text(), QStringLiteral("ANA LIMA"));
+    QVERIFY(panel->sellerCode->hasFocus());
+    QTest::keyClicks(panel->sellerCode, QStringLiteral("12"));
+    QTest::keyClick(panel->sellerCode, Qt::Key_Return);
+    QVERIFY(!panel->isVisible());
+    QVERIFY(form.codeBox()->hasFocus());
+    const sql::Result r
+        = sql::select(db(), QStringLiteral("SELECT CodCliente, NomeCliente, CodVendedor FROM tbVendas WHERE Chave = ?"),
+            { currentSaleKey() });
+    QCOMPARE(r.rows.at(0), (QVariantList { 7.0, QStringLiteral("ANA LIMA"), 12.0 }));
+
+    // Ctrl+V brings the panel back at the seller code; tabbing away from it confirms the panel.
+    key(form, Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(panel->isVisible());
+    QVERIFY(panel->sellerCode->hasFocus());
+    QTest::keyClicks(panel->sellerCode, QStringLiteral("3"));
+    form.quantityBox()->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(!panel->isVisible());
+    QCOMPARE(sql::select(db(), QStringLiteral("SELECT CodVendedor FROM tbVendas WHERE Chave = ?"), { currentSaleKey() })
+                 .scalar()
+                 .toDouble(),
+        3.0);
+    QCOMPARE(m_prompt->messages(), QStringList());
+}
+
+void TestCounter::changeAndFinalizing_data()
+{
+    QTest::addColumn<QString>("received");
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("30,00 in cash") << QStringLiteral("30") << 0 << QStringLiteral("4,50") << QStringLiteral("DINHEIRO");
+    QTest::newRow("too little, still finalized")
+        << QStringLiteral("20") << 6 << QStringLiteral("-5,50") << QStringLiteral("PARCELADO");
+    QTest::newRow("nothing received") << QString() << 0 << QStringLiteral("0,00") << QString();
+    QTest::newRow("0 received") << QStringLiteral("0") << 0 << QStringLiteral("-25,50") << QString();
+}
+
+void TestCounter::changeAndFinalizing()
+{
+    QFETCH(QString, received);
+    QFETCH(int, form);
+    QFETCH(QString, change);
+    QFETCH(QString, stored);
+
+    TFormFrenteCaixa& counter = openCounter();
+    key(counter, Qt::Key_F9);
+    scan(counter, QStringLiteral("7891000000017"), QStringLiteral("2"));
+    scan(counter, QStringLiteral("7891000000024"));
+    key(counter, Qt::Key_F6);
+    QVERIFY(counter.paymentPanel()->isVisible());
+    QCOMPARE(counter.receivedBox()->text(), QStringLiteral("25,50"));
+    counter.paymentPanel()->forms->button(form)->click();
+    QVERIFY(counter.receivedBox()->hasFocus());
+    typeReceived(counter, received);
+    QCOMPARE(counter.changeText(), change);
+    key(counter, Qt::Key_F11);
+    const sql::Result r = sql::select(db(),
+        QStringLiteral("SELECT Finalizada, ForPagamento, VrRecebido, VrVenda FROM tbVendas WHERE Chave = ?"),
+        { currentSaleKey() });
+    if (stored.isEmpty()) {
+        QCOMPARE(m_prompt->lastMessage(), QStringLiteral("É necessario digitar o valor recebido!"));
+        QCOMPARE(r.rows.at(0).at(0).toString(), QStringLiteral("N"));
+        return;
+    }
+    QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Venda Finalizada com Sucesso!"));
+    QCOMPARE(r.rows.at(0), (QVariantList { QStringLiteral("S"), stored, received.toDouble(), 25.5 }));
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM tbreceber")), 0);
+}
+
+void TestCounter::leavingNeedsAClosedSale()
+{
+    TFormFrenteCaixa& form = openCounter();
+    key(form, Qt::Key_F9);
+    scan(form, QStringLiteral("7891000000024"));
+    key(form, Qt::Key_F12);
+    QCOMPARE(m_prompt->lastMessage(),
+        QStringLiteral(
+            "Prezado Operador:\r\nPara fechar o modulo Caixa terá que Comfirmar a venda(F11) ou Cancelar (F4) a "
+            "venda já iniciada!"));
+    QVERIFY(form.isVisible());
+    form.close();
+    QVERIFY(form.isVisible());
+
+    typeReceived(form, QStringLiteral("6"));
+    key(form, Qt::Key_F11);
+    m_prompt->no();
+    key(form, Qt::Key_F12);
+    QCOMPARE(m_prompt->shown.last().text, QStringLiteral("Deseja Sair da tela de Venda?"));
+    QCOMPARE(m_prompt->shown.last().title, QStringLiteral("Sair"));
+    QVERIFY(form.isVisible());
+    m_prompt->yes();
+    key(form, Qt::Key_F12);
+    QVERIFY(!form.isVisible());
+}
+
+void TestCounter::printerSettingDecidesTheCouponAfterFinalizing_data()
+{
+    QTest::addColumn<QString>("print");
+    QTest::addColumn<int>("messages");
+    QTest::newRow("prints") << QStringLiteral("S") << 2;
+    QTest::newRow("does not print") << QStringLiteral("N") << 1;
+}
+
+void TestCounter::printerSettingDecidesTheCouponAfterFinalizing()
+{
+    QFETCH(QString, print);
+    QFETCH(int, messages);
+    QVERIFY(sql::exec(db(), QStringLiteral("DELETE FROM tbPortaImpressora")).ok());
+    QVERIFY(sql::exec(
+        db(), QStringLiteral("INSERT INTO tbPortaImpressora (Porta, Imprimir) VALUES ('/dev/null', ?)"), { print })
+                .ok());
+    TFormFrenteCaixa& form = openCounter();
+    key(form, Qt::Key_F9);
+    scan(form, QStringLiteral("7891000000024"));
+    typeReceived(form, QStringLiteral("10"));
+    key(form, Qt::Key_F11);
+    const QStringList shown = m_prompt->messages();
+    QCOMPARE(shown.size(), messages);
+    QCOMPARE(shown.first(), QStringLiteral("Venda Finalizada com Sucesso!"));
+    // The coupon printer arrives later; until then the same command as Ctrl+P says so.
+    if (messages == 2) {
+        key(form, Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(m_prompt->messages().last(), shown.last());
+    }
+}
+
+void TestCounter::welcomeLineSpellsOut()
+{
+    TFormFrenteCaixa& form = openCounter();
+    QCOMPARE(form.welcomeText(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(form.welcomeText(), QStringLiteral("S"), 2500);
+    QTRY_COMPARE_WITH_TIMEOUT(form.welcomeText(), QStringLiteral("SE"), 2500);
+}
+
+void TestCounter::locatingASale()
+{
+    TFormFrenteCaixa& form = openCounter();
+    key(form, Qt::Key_F9);
+    scan(form, QStringLiteral("7891000000024"));
+    typeReceived(form, QStringLiteral("10"));
+    key(form, Qt::Key_F11);
+    key(form, Qt::Key_F5);
+    key(form, Qt::Key_F9);
+    QCOMPARE(form.sales().number(QStringLiteral("CodVenda")), 2.0);
+
+    m_prompt->input(QStringLiteral("1"));
+    key(form, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(m_prompt->shown.last().text, QStringLiteral("Digite aqui, o numéro da venda a ser localizado:"));
+    QCOMPARE(form.sales().number(QStringLiteral("CodVenda")), 1.0);
+    QCOMPARE(form.titleText(), QStringLiteral("VENDA JÁ FINALIZADA"));
+    QCOMPARE(form.changeText(), QStringLiteral("4,50"));
+    QCOMPARE(form.items().recordCount(), 1);
+
+    m_prompt->input(QStringLiteral("7"));
+    key(form, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Não localizado !!!"));
+    QCOMPARE(form.sales().number(QStringLiteral("CodVenda")), 1.0);
+
+    m_prompt->input(QStringLiteral("2"));
+    key(form, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(form.titleText(), QStringLiteral("ÚLTIMA VENDA NÃO FINALIZADA"));
+    // The blank row the open sale got when it was totalled.
+    QCOMPARE(form.items().recordCount(), 1);
+    QVERIFY(form.items().value(QStringLiteral("CodBarra")).isNull());
+}
+
+void TestCounter::cancellingRemovesEveryItemRow()
+{
+    addSoldItem(db(), pen, 1); // another sale's item stays
+    TFormFrenteCaixa& form = openCounter();
+    QTest::keyClicks(form.clientPanel()->clientCode, QString());
+    key(form, Qt::Key_F4); // confirms the panel as "CONSUMIDOR" first
+    QVERIFY(form.isVisible());
+    scan(form, QStringLiteral("7891000000017"), QStringLiteral("2"));
+    scan(form, QStringLiteral("7891000000024"));
+    scan(form, QStringLiteral("7891000000024"));
+    const qint64 sale = currentSaleKey();
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM tbItems WHERE Link = ?"), { sale }), 3);
+    m_prompt->no();
+    key(form, Qt::Key_F4);
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM tbItems WHERE Link = ?"), { sale }), 0);
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM tbVendas WHERE Chave = ?"), { sale }), 0);
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM tbItems")), 1);
+    // The sale that is now last is finalized: leaving is asked.
+    QCOMPARE(m_prompt->shown.last().text, QStringLiteral("Deseja Sair da tela de Venda?"));
+    QVERIFY(form.isVisible());
+}
+
+void TestCounter::deletingNeedsTheAdministratorsPassword()
+{
+    TFormFrenteCaixa& form = openCounter();
+    key(form, Qt::Key_F9);
+    scan(form, QStringLiteral("7891000000017"), QStringLiteral("2"));
+    typeReceived(form, QStringLiteral("20"));
+    key(form, Qt::Key_F11);
+    const qint64 sale = currentSaleKey();
+
+    key(form, Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(form.passwordPanel()->isVisible());
+    for (const QString& wrong : { QString(), QStringLiteral("errada") }) {
+        QTest::keyClicks(form.passwordPanel()->password, wrong);
+        key(form, Qt::Key_F7);
+        QCOMPARE(m_prompt->lastMessage(),
+            QStringLiteral(
+                "Senha Do Administrador Errada! Digite a Senha do Usuário QZW Corretamente para continuar!"));
+        QVERIFY(form.passwordPanel()->isVisible());
+        QCOMPARE(form.passwordPanel()->password->text(), QString());
+    }
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM tbVendas WHERE Chave = ?"), { sale }), 1);
+    // The box shows capitals; the password was saved in lower case and still matches.
+    QTest::keyClicks(form.passwordPanel()->password, TestDatabase::adminPassword);
+    QCOMPARE(form.passwordPanel()->password->text(), TestDatabase::adminPassword.toUpper());
+    key(form, Qt::Key_F7);
+    QVERIFY(!form.passwordPanel()->isVisible());
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM tbVendas WHERE Chave = ?"), { sale }), 0);
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM tbItems WHERE Link = ?"), { sale }), 0);
+    // The pens of the deleted sale are back in stock.
+    QCOMPARE(counter::counterStock(db(), pen).value(), 100.0);
+}
+
+void TestCounter::orderDocumentOfAConsumerSale()
+{
+    QVERIFY(sql::exec(db(),
+        QStringLiteral("INSERT INTO tbCliente (Codigo, Nome, Endereco, CIC, CARRO) "
+                       "VALUES (1, 'ANA LIMA', 'RUA DAS FLORES 10', '123.456.789-09', 'CENTRO')"))
+                .ok());
+    TFormFrenteCaixa& form = openCounter();
+    key(form, Qt::Key_F9);
+    scan(form, QStringLiteral("7891000000017"), QStringLiteral("2"));
+    scan(form, QStringLiteral("7891000000024"));
+
+    counter::SaleDocumentData d;
+    const QVariantList record = form.sales().record();
+    for (int i = 0; i < record.size(); ++i)
+        d.sale.insert(form.sales().def().fields[i].name, record[i]);
+    d.client = counter::clientFor(db(), 0);
+    QVERIFY(d.client.isEmpty());
+    d.items = counter::saleItems(db(), currentSaleKey());
+    d.company.empresa = QStringLiteral("LOJA DO ZÉ");
+    d.operatorName = QStringLiteral("MARIA");
+    d.discountText = QStringLiteral("0,00");
+    d.totalText = form.subTotalText();
+    d.printedAt = QDateTime(QDate(2026, 3, 14), QTime(9, 45));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("venda.pdf"));
+    QVERIFY(printing::exportPdf(counter::saleDocument(d), pdf).isEmpty());
+    const QString text = QString::fromUtf8(
+        runTool(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") }));
+    for (const char* expected : { "Nº 0001", "Documento sem valor Fiscal", "LOJA DO ZÉ", "Venda no Estado", "DINHEIRO",
+             "MARIA", "CONSUMIDOR", "CANETA AZUL", "CABO USB", "7891000000017", "Total de Itens: 3,00",
+             "SubTotal R$ 25,50", "Valor Total: 25,50", "DADOS ADICIONAIS / OBS:", "Recebi(emos) de LOJA DO ZÉ" })
+        QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+    // No client is found for "CONSUMIDOR", not even the first one: its boxes print empty.
+    QVERIFY(!text.contains(QStringLiteral("RUA DAS FLORES")));
+    QVERIFY(!text.contains(QStringLiteral("123.456.789-09")));
+    d.client = counter::clientFor(db(), 1);
+    QVERIFY(printing::exportPdf(counter::saleDocument(d), pdf).isEmpty());
+    const QString withClient = QString::fromUtf8(
+        runTool(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") }));
+    QVERIFY(withClient.contains(QStringLiteral("RUA DAS FLORES 10")));
+    QVERIFY(withClient.contains(QStringLiteral("123.456.789-09")));
+    QVERIFY(withClient.contains(QStringLiteral("CENTRO")));
+
+    // Ctrl+A on the screen previews the document.
+    bool previewed = false;
+    QTimer::singleShot(100, [&previewed] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* preview = qobject_cast<printing::ReportPreview*>(w)) {
+                previewed = preview->windowTitle().contains(QStringLiteral("Impressão c\\ Logo"));
+                preview->close();
+            }
+    });
+    key(form, Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(previewed);
+    QCOMPARE(m_prompt->messages(), QStringList());
+}
+
+QTEST_MAIN(TestCounter)
+#include "tst_counter.moc"
