@@ -76,6 +76,8 @@ TFormFrenteCaixa::TFormFrenteCaixa(
     setObjectName(QStringLiteral("TFormFrenteCaixa"));
 
     m_sales = new Table(db, QStringLiteral("tbVendas"), this);
+    // A new sale's number is checked again under the table's numbering lock when it is stored.
+    m_sales->setNumberedField(QStringLiteral("CodVenda"));
     m_items = new Table(db, QStringLiteral("tbItems"), this);
     m_items->setIndexName(QStringLiteral("ByLink"));
     m_items->setMasterRestriction(QStringLiteral("Link"), -1);
@@ -389,8 +391,11 @@ void TFormFrenteCaixa::novaVenda()
         }
     }
     {
-        // The number and the record are one transaction, so two counters never share a number.
+        // The number and the record are one transaction, and the number is locked while it is
+        // read, so two counters never share a number.
         Transaction t(m_db);
+        if (!sql::lockNumbering(m_db, QStringLiteral("tbVendas")))
+            return;
         const int number = nextSaleNumber(m_db);
         const QDateTime now = Clock::instance().now();
         if (!m_sales->append())

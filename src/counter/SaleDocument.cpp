@@ -21,15 +21,18 @@ namespace {
 
 QList<QVariantMap> saleItems(Database& db, qint64 saleKey)
 {
+    // Keyed by the fields' own names: a server reports the columns in lower case.
+    static const QStringList fields
+        = { QStringLiteral("CodBarra"), QStringLiteral("Descricao"), QStringLiteral("Qtd"), QStringLiteral("ValorUni") };
     const sql::Result r = sql::select(db,
-        QStringLiteral("SELECT CodBarra, Descricao, Qtd, ValorUni FROM tbItems WHERE Link = ? AND CodBarra IS NOT NULL "
-                       "ORDER BY Chave"),
+        QStringLiteral("SELECT %1 FROM tbItems WHERE Link = ? AND CodBarra IS NOT NULL ORDER BY Chave")
+            .arg(fields.join(QStringLiteral(", "))),
         { saleKey });
     QList<QVariantMap> out;
     for (const QVariantList& row : r.rows) {
         QVariantMap m;
-        for (int i = 0; i < r.columns.size(); ++i)
-            m.insert(r.columns[i], row[i]);
+        for (int i = 0; i < fields.size(); ++i)
+            m.insert(fields[i], row.value(i));
         out << m;
     }
     return out;

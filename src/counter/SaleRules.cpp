@@ -123,15 +123,18 @@ Quantity readQuantity(const QString& text)
 
 QVariantMap clientFor(Database& db, double clientCode)
 {
+    // Keyed by the fields' own names: a server reports the columns in lower case.
+    static const QStringList fields = { QStringLiteral("Codigo"), QStringLiteral("Nome"), QStringLiteral("CIC"),
+        QStringLiteral("Endereco"), QStringLiteral("CARRO"), QStringLiteral("CEP"), QStringLiteral("Cidade"),
+        QStringLiteral("UF"), QStringLiteral("Fone"), QStringLiteral("RG") };
     const sql::Result r = sql::select(db,
-        QStringLiteral("SELECT Codigo, Nome, CIC, Endereco, CARRO, CEP, Cidade, UF, Fone, RG FROM tbCliente "
-                       "WHERE Codigo = ? LIMIT 1"),
+        QStringLiteral("SELECT %1 FROM tbCliente WHERE Codigo = ? LIMIT 1").arg(fields.join(QStringLiteral(", "))),
         { clientCode });
     QVariantMap out;
     if (!r.ok() || r.size() == 0)
         return out;
-    for (int i = 0; i < r.columns.size(); ++i)
-        out.insert(r.columns[i], r.rows[0][i]);
+    for (int i = 0; i < fields.size(); ++i)
+        out.insert(fields[i], r.rows[0].value(i));
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "data/Query.h"
 
 #include "data/Database.h"
+#include "data/Schema.h"
 
 #include <QDate>
 #include <QSqlError>
@@ -129,5 +130,23 @@ Result exec(Database& db, const QString& statement, const QVariantMap& named)
 }
 
 QVariant date(const QDate& d) { return bindable(d); }
+
+bool lockNumbering(Database& db, const QString& tableName, QString* error)
+{
+    const schema::TableDef* def = schema::table(tableName);
+    if (!def) {
+        if (error)
+            *error = QStringLiteral("tabela desconhecida: %1").arg(tableName);
+        return false;
+    }
+    // SQLite's transactions start with the write lock already held; the server needs its own.
+    const QString statement = db.dialect().lockNumbering(*def);
+    if (statement.isEmpty())
+        return true;
+    const Result r = exec(db, statement);
+    if (!r.ok() && error)
+        *error = r.error;
+    return r.ok();
+}
 
 } // namespace sql

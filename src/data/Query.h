@@ -32,6 +32,11 @@ Result select(Database& db, const QString& statement, const QVariantMap& named);
 Result exec(Database& db, const QString& statement, const QVariantList& binds = {});
 Result exec(Database& db, const QString& statement, const QVariantMap& named);
 
+// Inside a transaction: holds the numbering of a table until the transaction ends, so that reading
+// the last number and inserting the next one never interleaves with another computer doing the
+// same. False (with error set) when the lock could not be taken.
+bool lockNumbering(Database& db, const QString& tableName, QString* error = nullptr);
+
 // A date as the database keeps it, for binding to a date column.
 QVariant date(const QDate& d);
 

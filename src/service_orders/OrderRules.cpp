@@ -33,6 +33,10 @@ std::optional<qint64> insertNew(Database& db, const QDate& today, const QTime& n
     Transaction tx(db);
     if (!tx.ok())
         return failed(db.errorText());
+    // Two computers opening an order at the same moment must not read the same last number.
+    QString lockError;
+    if (!sql::lockNumbering(db, QStringLiteral("TOrdemServico"), &lockError))
+        return failed(lockError);
     const int number = nextNumber(db);
     const sql::Result r = sql::exec(db,
         QStringLiteral("INSERT INTO TOrdemServico (Codigo, Andamento, Data, HrOs, DataEntrega, ForPagamento, Desconto, "

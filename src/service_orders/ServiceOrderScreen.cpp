@@ -1139,10 +1139,9 @@ void TFormOrdem::removeItem()
 {
     if (!hasOrder())
         return;
-    if (orders::isLocked(m_order->text(QStringLiteral("Andamento")))) {
-        Prompt::instance().information(QStringLiteral("Venda Ja finalizada não é Possivel Modificações!"));
+    // A finished order refuses every change with the same words, whichever way it was tried.
+    if (refuseWhenLocked())
         return;
-    }
     if (!m_items->isEmpty()) {
         const QString description = m_items->text(QStringLiteral("Descricao"));
         if (description.isEmpty()) {
@@ -1228,7 +1227,7 @@ void TFormOrdem::desconto()
     if (!hasOrder())
         return;
     if (orders::isLocked(m_state->currentText())) {
-        Prompt::instance().information(QStringLiteral("Registro já finalizado não sendo possivel alteração!"));
+        Prompt::instance().information(lockedText);
         return;
     }
     if (m_order->state() != Table::State::Browse && !m_order->post())

@@ -5,6 +5,7 @@
 #include "service_orders/OrderRules.h"
 
 #include <QTest>
+#include <thread>
 
 using orders::StockCheck;
 Q_DECLARE_METATYPE(orders::StockCheck)
@@ -130,6 +131,36 @@ private Q_SLOTS:
         QCOMPARE(r.value(0, QStringLiteral("VrTotal")).toDouble(), 0.0);
         QVERIFY(r.value(0, QStringLiteral("OsOc")).isNull());
         QVERIFY(r.value(0, QStringLiteral("DtOs")).isNull());
+    }
+
+    void twoComputersNeverShareANumber()
+    {
+        // Two connections opening orders at the same moment, many rounds each.
+        TestDatabase t;
+        constexpr int rounds = 30;
+        const DatabaseLocation where = t.location();
+        auto worker = [where](QStringList* errors) {
+            Database db;
+            if (!db.open(where)) {
+                errors->append(db.errorText());
+                return;
+            }
+            for (int i = 0; i < rounds; ++i) {
+                QString error;
+                if (!orders::insertNew(db, QDate(2026, 12, 16), QTime(10, 0), &error))
+                    errors->append(error);
+            }
+        };
+        QStringList errorsA, errorsB;
+        std::thread a(worker, &errorsA);
+        std::thread b(worker, &errorsB);
+        a.join();
+        b.join();
+        t.db().makeCurrent();
+        QCOMPARE(errorsA, QStringList());
+        QCOMPARE(errorsB, QStringList());
+        const auto r = sql::select(t.db(), QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT Codigo), MAX(Codigo) FROM TOrdemServico"));
+        QCOMPARE(r.rows.first(), QVariantList({ 2 * rounds, 2 * rounds, 2 * rounds }));
     }
 
     void itemSumIsUnroundedAndCountsEmptyValuesAsZero()

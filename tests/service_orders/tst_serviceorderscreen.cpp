@@ -384,13 +384,18 @@ private Q_SLOTS:
         addProduct(f.db(), 777, QStringLiteral("TELA"), 100.0, monitorar, permite);
         addEntry(f.db(), 777, entries);
         // Elsewhere: a counter sale of 3 and another order using 2; a quote of 50 never counts.
-        exec(f.db(), QStringLiteral("INSERT INTO tbVendas (Chave, VenOs) VALUES (1, 'PV')"));
-        exec(f.db(), QStringLiteral("INSERT INTO tbItems (Link, CodBarra, Qtd, Monitorar) VALUES (1, 777, 3, 'S')"));
-        exec(f.db(),
-            QStringLiteral("INSERT INTO TOrdemServico (Chave, Codigo, OsOc) VALUES (1, 1, 'PV'), (2, 2, 'OC')"));
-        exec(f.db(),
-            QStringLiteral("INSERT INTO tbitemsordem (CodVenda, CodBarra, Qtd, Monitorar) VALUES (1, 777, 2, 'S'), "
-                           "(2, 777, 50, 'S'), (1, 777, 9, 'N')"));
+        // Keys as the database hands them out (a server's key sequence does not see keys typed in).
+        exec(f.db(), QStringLiteral("INSERT INTO tbVendas (VenOs) VALUES ('PV')"));
+        const QVariant sale = sql::select(f.db(), QStringLiteral("SELECT MAX(Chave) FROM tbVendas")).scalar();
+        QVERIFY(sql::exec(f.db(), QStringLiteral("INSERT INTO tbItems (Link, CodBarra, Qtd, Monitorar) VALUES (?, 777, 3, 'S')"), { sale }).ok());
+        exec(f.db(), QStringLiteral("INSERT INTO TOrdemServico (Codigo, OsOc) VALUES (1, 'PV'), (2, 'OC')"));
+        const QVariant order = sql::select(f.db(), QStringLiteral("SELECT Chave FROM TOrdemServico WHERE Codigo = 1")).scalar();
+        const QVariant quote = sql::select(f.db(), QStringLiteral("SELECT Chave FROM TOrdemServico WHERE Codigo = 2")).scalar();
+        QVERIFY(sql::exec(f.db(),
+            QStringLiteral("INSERT INTO tbitemsordem (CodVenda, CodBarra, Qtd, Monitorar) VALUES (?, 777, 2, 'S'), "
+                           "(?, 777, 50, 'S'), (?, 777, 9, 'N')"),
+            { order, quote, order })
+                    .ok());
         f.newOrder();
         if (usedHere > 0)
             f.add(QStringLiteral("777"), QString::number(usedHere));
@@ -658,9 +663,9 @@ private Q_SLOTS:
         QTest::newRow("Enter in the code box") << 4 << locked;
         QTest::newRow("AddVendasV") << 5 << locked;
         QTest::newRow("AddVendaFinal") << 6 << locked;
-        QTest::newRow("remove button") << 7 << QStringLiteral("Venda Ja finalizada não é Possivel Modificações!");
+        QTest::newRow("remove button") << 7 << locked;
         QTest::newRow("delete item at once") << 8 << locked;
-        QTest::newRow("discount") << 9 << QStringLiteral("Registro já finalizado não sendo possivel alteração!");
+        QTest::newRow("discount") << 9 << locked;
         QTest::newRow("insert line") << 10 << locked;
     }
 
