@@ -1,7 +1,12 @@
 #include "cash/AmountEntry.h"
 
 #include "cash/Words.h"
+#include "data/Table.h"
+#include "platform/Clock.h"
 #include "platform/Formats.h"
+#include "platform/Prompt.h"
+
+#include <QLineEdit>
 
 namespace receipts {
 
@@ -32,6 +37,23 @@ AmountEntry readAmount(const QString& typed)
     out.words = w.text;
     out.figures = fmt::formatFloat(QStringLiteral("###,##0.00"), fmt::roundTo(number.value, 2));
     return out;
+}
+
+bool applyAmount(Table& t, QLineEdit* valueBox, const AmountFields& fields)
+{
+    const AmountEntry amount = readAmount(valueBox->text());
+    if (!amount.ok()) {
+        Prompt::instance().error(amount.error);
+        valueBox->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    if (t.text(fields.figures) != amount.figures)
+        t.setValue(fields.figures, amount.figures);
+    if (t.text(fields.words) != amount.words)
+        t.setValue(fields.words, amount.words);
+    if (t.text(fields.issueDate).isEmpty())
+        t.setValue(fields.issueDate, words::issueDateText(Clock::instance().today()));
+    return true;
 }
 
 } // namespace receipts

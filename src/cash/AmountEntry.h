@@ -2,6 +2,9 @@
 
 #include <QString>
 
+class QLineEdit;
+class Table;
+
 // What a receipt or note keeps of the amount typed into its value box: the figures as the box
 // shows them again ("1.555,23") and the words. The box takes what it shows, so "1555,23" and
 // "1.555,23" are the same amount.
@@ -18,5 +21,17 @@ AmountEntry readAmount(const QString& typed);
 
 // "Valor Não pode ser nulo!"
 QString blankValueMessage();
+
+// The fields of a document that the value box fills: the figures, the words and the issue date.
+struct AmountFields {
+    QString figures;
+    QString words;
+    QString issueDate;
+};
+
+// Reads the value box into the document's record: figures and words written (when they changed),
+// the issue date filled when empty. A value that cannot be taken is reported, the box keeps the
+// focus and nothing is written; false then.
+bool applyAmount(Table& record, QLineEdit* valueBox, const AmountFields& fields);
 
 } // namespace receipts

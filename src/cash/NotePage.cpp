@@ -331,21 +331,8 @@ void NotePage::novo()
 
 bool NotePage::amountReady()
 {
-    auto* valueBox = static_cast<QLineEdit*>(m_boxes[QStringLiteral("Valor")]);
-    const receipts::AmountEntry amount = receipts::readAmount(valueBox->text());
-    if (!amount.ok()) {
-        Prompt::instance().error(amount.error);
-        valueBox->setFocus(Qt::OtherFocusReason);
-        return false;
-    }
-    Table& t = *m_table;
-    if (t.text(QStringLiteral("Valor")) != amount.figures)
-        t.setValue(QStringLiteral("Valor"), amount.figures);
-    if (t.text(QStringLiteral("Ou")) != amount.words)
-        t.setValue(QStringLiteral("Ou"), amount.words);
-    if (t.text(QStringLiteral("Data extenso")).isEmpty())
-        t.setValue(QStringLiteral("Data extenso"), words::issueDateText(Clock::instance().today()));
-    return true;
+    return receipts::applyAmount(*m_table, static_cast<QLineEdit*>(m_boxes[QStringLiteral("Valor")]),
+        { QStringLiteral("Valor"), QStringLiteral("Ou"), QStringLiteral("Data extenso") });
 }
 
 bool NotePage::gravar()

@@ -341,21 +341,8 @@ void ReceiptPage::novo()
 
 bool ReceiptPage::amountReady()
 {
-    auto* valueBox = static_cast<QLineEdit*>(m_boxes[QStringLiteral("Valor2")]);
-    const receipts::AmountEntry amount = receipts::readAmount(valueBox->text());
-    if (!amount.ok()) {
-        Prompt::instance().error(amount.error);
-        valueBox->setFocus(Qt::OtherFocusReason);
-        return false;
-    }
-    Table& t = *m_table;
-    if (t.text(QStringLiteral("Valor2")) != amount.figures)
-        t.setValue(QStringLiteral("Valor2"), amount.figures);
-    if (t.text(QStringLiteral("Importancia")) != amount.words)
-        t.setValue(QStringLiteral("Importancia"), amount.words);
-    if (t.text(QStringLiteral("Dia mes")).isEmpty())
-        t.setValue(QStringLiteral("Dia mes"), words::issueDateText(Clock::instance().today()));
-    return true;
+    return receipts::applyAmount(*m_table, static_cast<QLineEdit*>(m_boxes[QStringLiteral("Valor2")]),
+        { QStringLiteral("Valor2"), QStringLiteral("Importancia"), QStringLiteral("Dia mes") });
 }
 
 bool ReceiptPage::gravar()
