@@ -4,6 +4,7 @@
 #include "app/CloseRequest.h"
 #include "platform/Folders.h"
 #include "platform/System.h"
+#include "updater/ReleaseSigning.h"
 #include "updater/UpdateDownload.h"
 #include "updater/UpdaterWindow.h"
 
@@ -100,6 +101,7 @@ private Q_SLOTS:
     void download();
     void downloadWithoutKeyAsksNothing();
     void unreachableServer();
+    void releaseSignedByTheVendorTool();
 
     void noConnection();
     void noKeyOffersNothing();
@@ -323,6 +325,39 @@ void TestUpdater::unreachableServer()
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.at(0).at(0).value<Outcome>(), Outcome::DownloadFailed);
     QCOMPARE(readAll(target()), oldProgram);
+}
+
+void TestUpdater::releaseSignedByTheVendorTool()
+{
+    const release::KeyPair keys = release::generateKeys();
+    QTemporaryDir vendorDir;
+    const QString published = vendorDir.filePath(QStringLiteral("Kelvora_VA3"));
+    writeFile(published, newProgram());
+    QString error;
+    QVERIFY(!release::signFile(published, keys.secretKey.left(10), &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(release::signFile(published, keys.secretKey, &error));
+    QVERIFY(release::verifyFile(published, keys.publicKey));
+    QVERIFY(!release::verifyFile(published, m_vendor.publicKey));
+
+    // What the tool wrote is what the updater accepts.
+    const QByteArray program = readAll(published);
+    const QByteArray signature = readAll(published + QStringLiteral(".sig"));
+    m_server->setHandler([=](const QByteArray& target) {
+        LocalHttpServer::Reply r;
+        r.body = target.endsWith(".sig") ? signature : program;
+        return r;
+    });
+    update::UpdateDownload d;
+    QSignalSpy finished(&d, &update::UpdateDownload::finished);
+    d.start(update::downloadAddress(m_server->baseUrl(), QStringLiteral("Kelvora_VA3")), target(), keys.publicKey);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.at(0).at(0).value<Outcome>(), Outcome::Installed);
+    QCOMPARE(readAll(target()), newProgram());
+
+    // A release changed after signing no longer passes.
+    writeFile(published, newProgram() + "x");
+    QVERIFY(!release::verifyFile(published, keys.publicKey));
 }
 
 void TestUpdater::noConnection()
