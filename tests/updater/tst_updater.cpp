@@ -106,6 +106,7 @@ private Q_SLOTS:
     void noConnection();
     void noKeyOffersNothing();
     void updateAndOpen();
+    void forgedUpdateSaysSo();
     void waitsWhileMainProgramRefuses();
     void cancelWhileWaiting();
 
@@ -421,6 +422,26 @@ void TestUpdater::updateAndOpen()
     QCOMPARE(m_started, QStringList { QStringLiteral("Kelvora_VA3") });
 }
 
+void TestUpdater::forgedUpdateSaysSo()
+{
+    serve(Serve::Tampered);
+    UpdaterWindow w(options(m_server->baseUrl()));
+    QSignalSpy ready(&w, &UpdaterWindow::ready);
+    QSignalSpy done(&w, &UpdaterWindow::done);
+    w.start();
+    QVERIFY(ready.wait(10000));
+    w.updateButton()->click();
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.at(0).at(0).value<Outcome>(), Outcome::BadSignature);
+    QCOMPARE(w.messageLabel()->text(), update::UpdateDownload::message(Outcome::BadSignature));
+    QVERIFY(w.progressLabel()->text() != QStringLiteral("Atualização concluída"));
+    QVERIFY(w.openButton()->isHidden());
+    QVERIFY(!w.updateButton()->isHidden());
+    QVERIFY(w.updateButton()->isEnabled()); // another try stays possible
+    QCOMPARE(readAll(target()), oldProgram);
+    QVERIFY(m_started.isEmpty());
+}
+
 void TestUpdater::waitsWhileMainProgramRefuses()
 {
     serve(Serve::Signed);
@@ -438,7 +459,7 @@ void TestUpdater::waitsWhileMainProgramRefuses()
     w.start();
     QVERIFY(ready.wait(10000));
     w.updateButton()->click();
-    QVERIFY(closeRequested.wait(5000) || closeRequested.size() == 1);
+    QTRY_COMPARE(closeRequested.size(), 1);
     QTest::qWait(200);
     QVERIFY(w.waitingForProgram());
     QVERIFY(!w.cancelButton()->isHidden());
