@@ -18,6 +18,8 @@ int main(int argc, char** argv)
     Prompt::setInstance(&prompt);
 
     UpdaterWindow window(UpdaterWindow::installed());
+    // A tool window does not end the program by closing, so the updater says when it is done.
+    QObject::connect(&window, &UpdaterWindow::closed, &app, &QApplication::quit);
     window.show();
     // The connection check starts once the window is on screen, so its message has a parent.
     QTimer::singleShot(0, &window, &UpdaterWindow::start);

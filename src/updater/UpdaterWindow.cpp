@@ -6,6 +6,7 @@
 #include "platform/Prompt.h"
 #include "platform/System.h"
 
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -85,6 +86,7 @@ void UpdaterWindow::connectionChecked(bool connected)
     } else {
         m_progress->clear();
         m_update->show();
+        m_update->setFocus();
     }
     Q_EMIT ready();
 }
@@ -143,12 +145,23 @@ void UpdaterWindow::downloaded(update::UpdateDownload::Outcome outcome)
         m_message->clear();
         m_update->hide();
         m_open->show();
+        m_open->setFocus();
     } else {
         m_progress->clear();
         m_message->setText(update::UpdateDownload::message(outcome));
         m_update->setEnabled(true);
     }
     Q_EMIT done(outcome);
+}
+
+void UpdaterWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing stops whatever runs; the download removes its half-written file.
+    m_wait.stop();
+    m_download.cancel();
+    m_lock.reset();
+    QWidget::closeEvent(event);
+    Q_EMIT closed();
 }
 
 void UpdaterWindow::openNow()

@@ -44,6 +44,10 @@ public:
 Q_SIGNALS:
     void ready();                                  // the connection check has ended
     void done(update::UpdateDownload::Outcome outcome);    // an update attempt has ended
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void connectionChecked(bool connected);

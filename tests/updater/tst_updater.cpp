@@ -109,6 +109,7 @@ private Q_SLOTS:
     void forgedUpdateSaysSo();
     void waitsWhileMainProgramRefuses();
     void cancelWhileWaiting();
+    void closingWhileWaiting();
 
 private:
     void serve(Serve how);
@@ -500,6 +501,29 @@ void TestUpdater::cancelWhileWaiting()
     QCOMPARE(w.messageLabel()->text(), update::UpdateDownload::message(Outcome::Cancelled));
     QCOMPARE(readAll(target()), oldProgram);
     QCOMPARE(m_server->requests.size(), 1); // the connection check only
+}
+
+void TestUpdater::closingWhileWaiting()
+{
+    serve(Serve::Signed);
+    auto running = std::make_unique<SingleInstance>(m_instanceName);
+    QVERIFY(running->tryLock());
+    UpdaterWindow w(options(m_server->baseUrl()));
+    QSignalSpy ready(&w, &UpdaterWindow::ready);
+    QSignalSpy closed(&w, &UpdaterWindow::closed);
+    w.show();
+    w.start();
+    QVERIFY(ready.wait(10000));
+    w.updateButton()->click();
+    QVERIFY(w.waitingForProgram());
+    w.close();
+    QCOMPARE(closed.size(), 1);
+    QVERIFY(!w.waitingForProgram());
+    // The main program ending later does not bring the closed updater back to work.
+    running.reset();
+    QTest::qWait(100);
+    QCOMPARE(readAll(target()), oldProgram);
+    QCOMPARE(m_server->requests.size(), 1);
 }
 
 QTEST_MAIN(TestUpdater)
