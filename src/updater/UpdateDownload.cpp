@@ -180,13 +180,13 @@ void UpdateDownload::fetchFile()
     }
     m_hash = std::make_unique<Hash>();
     crypto_sign_init(&m_hash->state);
+    m_received = 0;
 
     QNetworkRequest request(m_url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(60000); // silence this long ends the download; a slow line goes on
     m_reply = m_net->get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, &UpdateDownload::writeChunk);
-    connect(m_reply, &QNetworkReply::downloadProgress, this, &UpdateDownload::progress);
     connect(m_reply, &QNetworkReply::finished, this, &UpdateDownload::fileDone);
 }
 
@@ -205,6 +205,14 @@ void UpdateDownload::writeChunk()
         return;
     }
     crypto_sign_update(&m_hash->state, reinterpret_cast<const unsigned char*>(chunk.constData()), size_t(chunk.size()));
+    // Reported for every piece written (Qt's own progress signal holds back pieces that come
+    // close together). A size the server announced but the data outgrew is no size at all.
+    m_received += chunk.size();
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    qint64 total = length.isValid() ? length.toLongLong() : -1;
+    if (total < m_received)
+        total = -1;
+    Q_EMIT progress(m_received, total);
 }
 
 void UpdateDownload::fileDone()

@@ -87,6 +87,7 @@ private:
     std::unique_ptr<QFile> m_temp;
     struct Hash;
     std::unique_ptr<Hash> m_hash;
+    qint64 m_received = 0;
     bool m_running = false;
 };
 

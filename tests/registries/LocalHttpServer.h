@@ -18,6 +18,7 @@ public:
         QByteArray contentType = "text/plain";
         bool sendLength = true; // false: no Content-Length, the body ends when the connection does
         int cutAfter = -1;      // at or above 0: the connection drops after this many body bytes
+        bool hold = false;      // with cutAfter: the connection stays open instead of dropping
     };
     using Handler = std::function<Reply(const QByteArray& target)>;
 
@@ -63,7 +64,8 @@ private:
             out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         out += "Connection: close\r\n\r\n" + (reply.cutAfter >= 0 ? reply.body.left(reply.cutAfter) : reply.body);
         socket->write(out);
-        socket->disconnectFromHost();
+        if (!(reply.hold && reply.cutAfter >= 0))
+            socket->disconnectFromHost();
     }
 
     QTcpServer m_server;

@@ -102,6 +102,7 @@ private Q_SLOTS:
     void downloadWithoutKeyAsksNothing();
     void unreachableServer();
     void releaseSignedByTheVendorTool();
+    void cancelDuringDownload();
 
     void noConnection();
     void noKeyOffersNothing();
@@ -360,6 +361,33 @@ void TestUpdater::releaseSignedByTheVendorTool()
     // A release changed after signing no longer passes.
     writeFile(published, newProgram() + "x");
     QVERIFY(!release::verifyFile(published, keys.publicKey));
+}
+
+void TestUpdater::cancelDuringDownload()
+{
+    const QByteArray program = newProgram();
+    const QByteArray signature = m_vendor.sign(program);
+    m_server->setHandler([=](const QByteArray& target) {
+        LocalHttpServer::Reply r;
+        r.body = target.endsWith(".sig") ? signature : program;
+        if (!target.endsWith(".sig")) {
+            r.cutAfter = 70000; // part of the file, then the line goes quiet
+            r.hold = true;
+        }
+        return r;
+    });
+    update::UpdateDownload d;
+    QSignalSpy progress(&d, &update::UpdateDownload::progress);
+    QSignalSpy finished(&d, &update::UpdateDownload::finished);
+    d.start(update::downloadAddress(m_server->baseUrl(), QStringLiteral("Kelvora_VA3")), target(), m_vendor.publicKey);
+    QTRY_VERIFY(!progress.isEmpty() && progress.last().at(0).toLongLong() == 70000);
+    QCOMPARE(progress.last().at(1).toLongLong(), qint64(program.size()));
+    QVERIFY(QFileInfo::exists(target() + QStringLiteral(".baixando")));
+    d.cancel();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).value<Outcome>(), Outcome::Cancelled);
+    QCOMPARE(readAll(target()), oldProgram);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("Kelvora_VA3") });
 }
 
 void TestUpdater::noConnection()
