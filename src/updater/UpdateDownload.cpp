@@ -15,9 +15,9 @@ namespace update {
 
 QByteArray configuredPublicKey()
 {
-    const QByteArray key = QByteArray::fromBase64(
-        settings::value(QLatin1String(publicKeySetting)).toString().trimmed().toLatin1(),
-        QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray key
+        = QByteArray::fromBase64(settings::value(QLatin1String(publicKeySetting)).toString().trimmed().toLatin1(),
+            QByteArray::AbortOnBase64DecodingErrors);
     return key.size() == crypto_sign_PUBLICKEYBYTES ? key : QByteArray();
 }
 
@@ -48,8 +48,11 @@ ConnectionCheck::ConnectionCheck(QObject* parent)
 
 ConnectionCheck::~ConnectionCheck()
 {
-    if (m_reply)
+    // An unfinished check ends without a verdict: nobody is left to hear it.
+    if (m_reply) {
+        m_reply->disconnect(this);
         m_reply->abort();
+    }
 }
 
 void ConnectionCheck::start(const QUrl& server, int timeoutMs)
@@ -100,11 +103,13 @@ QString UpdateDownload::message(Outcome outcome)
     case Outcome::NoSignature:
         return QStringLiteral("Atualização não instalada: o servidor não tem a assinatura do arquivo.");
     case Outcome::BadSignature:
-        return QStringLiteral("Atualização não instalada: o arquivo baixado não confere com a assinatura do fornecedor.");
+        return QStringLiteral(
+            "Atualização não instalada: o arquivo baixado não confere com a assinatura do fornecedor.");
     case Outcome::DownloadFailed:
         return QStringLiteral("Falha ao baixar a atualização. O programa atual continua instalado.");
     case Outcome::WriteFailed:
-        return QStringLiteral("Não foi possível gravar a atualização na pasta do programa. O programa atual continua instalado.");
+        return QStringLiteral(
+            "Não foi possível gravar a atualização na pasta do programa. O programa atual continua instalado.");
     case Outcome::Cancelled:
         return QStringLiteral("Atualização cancelada. O programa atual continua instalado.");
     }
@@ -244,10 +249,10 @@ void UpdateDownload::fileDone()
     // aside and the new one takes its name; a failure on the way puts the old one back.
     const QString previous = m_target + QStringLiteral(".anterior");
     const bool hadTarget = QFileInfo::exists(m_target);
-    const QFileDevice::Permissions runnable = hadTarget ? QFile::permissions(m_target)
-                                                        : (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                            | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                                                            | QFile::ExeOther);
+    const QFileDevice::Permissions runnable = hadTarget
+        ? QFile::permissions(m_target)
+        : (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::ExeOther);
     m_temp->setPermissions(runnable | QFile::ReadOwner | QFile::ExeOwner);
     if (hadTarget) {
         QFile::remove(previous);

@@ -38,7 +38,7 @@ UpdaterWindow::UpdaterWindow(Options options, QWidget* parent)
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     m_update->setToolTip(QStringLiteral("Clique para atualizar!"));
-    for (QPushButton* b : {m_update, m_open, m_contact, m_cancel})
+    for (QPushButton* b : { m_update, m_open, m_contact, m_cancel })
         b->hide();
 
     auto* layout = new QVBoxLayout(this);
@@ -122,8 +122,8 @@ void UpdaterWindow::pollProgram()
 void UpdaterWindow::download()
 {
     m_cancel->show();
-    m_download.start(update::downloadAddress(m_options.server, QFileInfo(m_options.target).fileName()), m_options.target,
-        m_options.publicKey);
+    m_download.start(update::downloadAddress(m_options.server, QFileInfo(m_options.target).fileName()),
+        m_options.target, m_options.publicKey);
 }
 
 void UpdaterWindow::cancel()

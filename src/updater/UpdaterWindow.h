@@ -16,9 +16,9 @@ class UpdaterWindow : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        QString server;                // vendor's server, ending in '/'
-        QString target;                // full path of the main program file
-        QByteArray publicKey;          // raw Ed25519 key; empty: nothing is installed
+        QString server; // vendor's server, ending in '/'
+        QString target; // full path of the main program file
+        QByteArray publicKey; // raw Ed25519 key; empty: nothing is installed
         QString instanceName = QStringLiteral("Kelvora_va3"); // the main program's single-instance lock
         QString closeName = QString::fromLatin1(update::programName); // its close request
         int waitPollMs = 250;
@@ -42,8 +42,8 @@ public:
     bool waitingForProgram() const { return m_wait.isActive(); }
 
 Q_SIGNALS:
-    void ready();                                  // the connection check has ended
-    void done(update::UpdateDownload::Outcome outcome);    // an update attempt has ended
+    void ready(); // the connection check has ended
+    void done(update::UpdateDownload::Outcome outcome); // an update attempt has ended
     void closed();
 
 protected:

@@ -33,8 +33,8 @@ struct Vendor {
     {
         if (sodium_init() < 0)
             qFatal("sodium");
-        crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey.data()),
-            reinterpret_cast<unsigned char*>(secretKey.data()));
+        crypto_sign_keypair(
+            reinterpret_cast<unsigned char*>(publicKey.data()), reinterpret_cast<unsigned char*>(secretKey.data()));
     }
     QByteArray sign(const QByteArray& data) const
     {
@@ -301,8 +301,9 @@ void TestUpdater::download()
     }
     // Nothing half-written is left beside the program.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
-        outcome == Outcome::Installed ? QStringList({ QStringLiteral("Kelvora_VA3"), QStringLiteral("Kelvora_VA3.anterior") })
-                                      : QStringList({ QStringLiteral("Kelvora_VA3") }));
+        outcome == Outcome::Installed
+            ? QStringList({ QStringLiteral("Kelvora_VA3"), QStringLiteral("Kelvora_VA3.anterior") })
+            : QStringList({ QStringLiteral("Kelvora_VA3") }));
     // Once the new program has run, the old one goes.
     update::forgetPrevious(target());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("Kelvora_VA3") });
