@@ -5,6 +5,7 @@
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "platform/System.h"
+#include "updater/UpdateDownload.h"
 #include "widgets/Theme.h"
 #include "widgets/Translations.h"
 #include "widgets/WidgetPrompt.h"
@@ -27,6 +28,8 @@ int main(int argc, char** argv)
         Prompt::instance().information(QStringLiteral("Atenção o programa já está aberto!."), QStringLiteral("Atenção"));
         return 0;
     }
+    // This program has started, so an update that put it in place no longer needs the old file.
+    update::forgetPrevious(folders::executable(QString::fromLatin1(update::programName)));
 
     if (!startup::ensurePrivateFolder())
         Prompt::instance().show(QStringLiteral("Não foi possível criar o sub-diretório MeuSubDir."));

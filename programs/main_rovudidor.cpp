@@ -1,11 +1,11 @@
 #include "platform/Prompt.h"
+#include "updater/UpdaterWindow.h"
 #include "widgets/Theme.h"
 #include "widgets/Translations.h"
 #include "widgets/WidgetPrompt.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -17,13 +17,11 @@ int main(int argc, char** argv)
     WidgetPrompt prompt;
     Prompt::setInstance(&prompt);
 
-    // The screens of this program arrive with its own work; the window already stands.
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Rovudidor"));
-    auto* label = new QLabel(QStringLiteral("Atualização do programa pela internet."));
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.resize(480, 200);
+    UpdaterWindow window(UpdaterWindow::installed());
+    // A tool window does not end the program by closing, so the updater says when it is done.
+    QObject::connect(&window, &UpdaterWindow::closed, &app, &QApplication::quit);
     window.show();
+    // The connection check starts once the window is on screen, so its message has a parent.
+    QTimer::singleShot(0, &window, &UpdaterWindow::start);
     return app.exec();
 }

@@ -16,6 +16,9 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray contentType = "text/plain";
+        bool sendLength = true; // false: no Content-Length, the body ends when the connection does
+        int cutAfter = -1;      // at or above 0: the connection drops after this many body bytes
+        bool hold = false;      // with cutAfter: the connection stays open instead of dropping
     };
     using Handler = std::function<Reply(const QByteArray& target)>;
 
@@ -56,10 +59,13 @@ private:
             return;
         const Reply reply = m_handler ? m_handler(target) : Reply {};
         QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nContent-Type: " + reply.contentType
-            + "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n"
-            + reply.body;
+            + "\r\n";
+        if (reply.sendLength)
+            out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        out += "Connection: close\r\n\r\n" + (reply.cutAfter >= 0 ? reply.body.left(reply.cutAfter) : reply.body);
         socket->write(out);
-        socket->disconnectFromHost();
+        if (!(reply.hold && reply.cutAfter >= 0))
+            socket->disconnectFromHost();
     }
 
     QTcpServer m_server;

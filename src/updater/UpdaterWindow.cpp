@@ -1,0 +1,174 @@
+#include "updater/UpdaterWindow.h"
+
+#include "app/CloseRequest.h"
+#include "app/Vendor.h"
+#include "platform/Folders.h"
+#include "platform/Prompt.h"
+#include "platform/System.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+UpdaterWindow::Options UpdaterWindow::installed()
+{
+    Options o;
+    o.server = vendor::server();
+    o.target = folders::executable(QString::fromLatin1(update::programName));
+    o.publicKey = update::configuredPublicKey();
+    return o;
+}
+
+UpdaterWindow::UpdaterWindow(Options options, QWidget* parent)
+    : QWidget(parent, Qt::Tool)
+    , m_options(std::move(options))
+    , m_progress(new QLabel(QStringLiteral("0 bytes")))
+    , m_message(new QLabel)
+    , m_update(new QPushButton(QStringLiteral("Rovudidor Agora")))
+    , m_open(new QPushButton(QStringLiteral("Abrir Agora")))
+    , m_contact(new QPushButton)
+    , m_cancel(new QPushButton(QStringLiteral("Cancelar")))
+{
+    setWindowTitle(QStringLiteral(" Orvel Atualização 3.0"));
+    m_progress->setAlignment(Qt::AlignCenter);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    m_update->setToolTip(QStringLiteral("Clique para atualizar!"));
+    for (QPushButton* b : { m_update, m_open, m_contact, m_cancel })
+        b->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_progress);
+    layout->addWidget(m_update);
+    layout->addWidget(m_open);
+    layout->addWidget(m_cancel);
+    layout->addWidget(m_message);
+    layout->addWidget(m_contact);
+    resize(420, 200);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    connect(&m_check, &update::ConnectionCheck::finished, this, &UpdaterWindow::connectionChecked);
+    connect(m_update, &QPushButton::clicked, this, &UpdaterWindow::updateNow);
+    connect(m_open, &QPushButton::clicked, this, &UpdaterWindow::openNow);
+    connect(m_cancel, &QPushButton::clicked, this, &UpdaterWindow::cancel);
+    connect(m_contact, &QPushButton::clicked, this,
+        [this] { sys::openUrl(m_options.server + QStringLiteral("contato/")); });
+    connect(&m_download, &update::UpdateDownload::progress, this, [this](qint64 received, qint64 total) {
+        m_progress->setText(update::progressText(received, total));
+        m_progress->repaint();
+    });
+    connect(&m_download, &update::UpdateDownload::finished, this, &UpdaterWindow::downloaded);
+    m_wait.setInterval(m_options.waitPollMs);
+    connect(&m_wait, &QTimer::timeout, this, &UpdaterWindow::pollProgram);
+}
+
+UpdaterWindow::~UpdaterWindow() = default;
+
+void UpdaterWindow::start() { m_check.start(QUrl(m_options.server), m_options.connectionTimeoutMs); }
+
+void UpdaterWindow::connectionChecked(bool connected)
+{
+    if (!connected) {
+        Prompt::instance().show(QStringLiteral("Não há conexão com a Internet Verifique!"));
+        m_message->setText(QStringLiteral("Sem Conexão com a internet corrija e tente novamente!"));
+        m_open->hide();
+        m_contact->setText(QStringLiteral("Verificar Conexão"));
+        m_contact->show();
+    } else if (m_options.publicKey.isEmpty()) {
+        // Without the vendor's key no download could be trusted, so none is offered.
+        m_progress->clear();
+        m_message->setText(update::UpdateDownload::message(update::UpdateDownload::Outcome::NoPublicKey));
+    } else {
+        m_progress->clear();
+        m_update->show();
+        m_update->setFocus();
+    }
+    Q_EMIT ready();
+}
+
+void UpdaterWindow::updateNow()
+{
+    m_update->setEnabled(false);
+    m_message->clear();
+    // The main program may refuse (a question on leaving, a sale open at the counter); its file is
+    // only replaced once it has really ended and gave up its single-instance lock, which the
+    // updater then holds so that nobody starts it half-written.
+    CloseRequestListener::send(m_options.closeName);
+    m_lock = std::make_unique<SingleInstance>(m_options.instanceName);
+    if (m_lock->tryLock()) {
+        download();
+        return;
+    }
+    m_message->setText(QStringLiteral("Aguardando o fechamento do programa principal... "
+                                      "Responda às perguntas dele, se houver, ou clique em Cancelar."));
+    m_cancel->show();
+    m_wait.start();
+}
+
+void UpdaterWindow::pollProgram()
+{
+    if (!m_lock->tryLock())
+        return;
+    m_wait.stop();
+    m_message->clear();
+    download();
+}
+
+void UpdaterWindow::download()
+{
+    m_cancel->show();
+    m_download.start(update::downloadAddress(m_options.server, QFileInfo(m_options.target).fileName()),
+        m_options.target, m_options.publicKey);
+}
+
+void UpdaterWindow::cancel()
+{
+    if (m_wait.isActive()) {
+        m_wait.stop();
+        downloaded(update::UpdateDownload::Outcome::Cancelled);
+    } else {
+        m_download.cancel();
+    }
+}
+
+void UpdaterWindow::downloaded(update::UpdateDownload::Outcome outcome)
+{
+    m_lock.reset();
+    m_cancel->hide();
+    if (outcome == update::UpdateDownload::Outcome::Installed) {
+        m_progress->setText(QStringLiteral("Atualização concluída"));
+        m_message->clear();
+        m_update->hide();
+        m_open->show();
+        m_open->setFocus();
+    } else {
+        m_progress->clear();
+        m_message->setText(update::UpdateDownload::message(outcome));
+        m_update->setEnabled(true);
+    }
+    Q_EMIT done(outcome);
+}
+
+void UpdaterWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing stops whatever runs; the download removes its half-written file.
+    m_wait.stop();
+    m_download.cancel();
+    m_lock.reset();
+    QWidget::closeEvent(event);
+    Q_EMIT closed();
+}
+
+void UpdaterWindow::openNow()
+{
+    if (!sys::startProgram(QString::fromLatin1(update::programName))) {
+        Prompt::instance().error(QStringLiteral("Não foi possível abrir o programa."));
+        return;
+    }
+    close();
+}
