@@ -16,10 +16,18 @@ namespace {
 
     QString cleanAbsolute(const QString& path)
     {
-        const QFileInfo info(path);
-        // Canonical when it exists so a symbolic link into a guarded folder is caught as well.
-        const QString canonical = info.canonicalFilePath();
-        return QDir::cleanPath(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
+        // Resolved through the deepest folder that exists, so a symbolic link into a guarded folder is
+        // caught even when the file itself is not there yet.
+        QString rest;
+        QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        while (!QFileInfo::exists(existing) && existing != QLatin1String("/")) {
+            const QFileInfo info(existing);
+            rest = rest.isEmpty() ? info.fileName() : info.fileName() + u'/' + rest;
+            existing = info.absolutePath();
+        }
+        const QString canonical = QFileInfo(existing).canonicalFilePath();
+        const QString base = canonical.isEmpty() ? existing : canonical;
+        return QDir::cleanPath(rest.isEmpty() ? base : base + u'/' + rest);
     }
 
     bool inside(const QString& path, const QString& folder)
@@ -70,7 +78,7 @@ QString refusal(const QString& setting, const QStringList& guarded)
     if (d.target.isEmpty())
         return QStringLiteral("Porta Impressora Não fiscal não foi informada!");
     if (d.kind == Destination::Queue) {
-        static const QRegularExpression queueName(QStringLiteral("^[A-Za-z0-9_.@-]+$"));
+        static const QRegularExpression queueName(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_.@-]*$"));
         if (!queueName.match(d.target).hasMatch())
             return QStringLiteral("Nome de fila de impressão inválido: %1").arg(d.target);
         return {};
