@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -578,23 +579,32 @@ void TestCounter::printerSettingDecidesTheCouponAfterFinalizing()
 {
     QFETCH(QString, print);
     QFETCH(int, messages);
+    QTemporaryDir printer;
+    const QString port = printer.filePath(QStringLiteral("lp0"));
     QVERIFY(sql::exec(db(), QStringLiteral("DELETE FROM tbPortaImpressora")).ok());
-    QVERIFY(sql::exec(
-        db(), QStringLiteral("INSERT INTO tbPortaImpressora (Porta, Imprimir) VALUES ('/dev/null', ?)"), { print })
+    QVERIFY(sql::exec(db(), QStringLiteral("INSERT INTO tbPortaImpressora (Porta, Imprimir, Daruma) VALUES (?, ?, 'B')"),
+        { port, print })
                 .ok());
     TFormFrenteCaixa& form = openCounter();
     key(form, Qt::Key_F9);
-    scan(form, QStringLiteral("7891000000024"));
-    typeReceived(form, QStringLiteral("10"));
+    scan(form, QStringLiteral("7891000000024"), QStringLiteral("2"));
+    typeReceived(form, QStringLiteral("20"));
     key(form, Qt::Key_F11);
     const QStringList shown = m_prompt->messages();
     QCOMPARE(shown.size(), messages);
     QCOMPARE(shown.first(), QStringLiteral("Venda Finalizada com Sucesso!"));
-    // The coupon printer arrives later; until then the same command as Ctrl+P says so.
-    if (messages == 2) {
+    QCOMPARE(QFile::exists(port), messages == 2);
+    if (messages == 1)
         key(form, Qt::Key_P, Qt::ControlModifier);
-        QCOMPARE(m_prompt->messages().last(), shown.last());
-    }
+    QCOMPARE(m_prompt->messages().last(), QStringLiteral("Impressão Enviada com Sucesso!"));
+    QFile written(port);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    QVERIFY(bytes.startsWith("\x0F"));
+    QVERIFY(bytes.contains("\r\n2     CABO USB                    R$ 5,50     R$ 11,00\r\n"));
+    QVERIFY(bytes.contains("\x0F" "VALOR TOTAL R$.:                    \x12R$ 11,00\r\n"));
+    QVERIFY(bytes.contains("Operador(a).: MARIA"));
+    QVERIFY(bytes.endsWith("\r\n\x1B\x77\r\n"));
 }
 
 void TestCounter::welcomeLineSpellsOut()
