@@ -582,8 +582,8 @@ void TestCounter::printerSettingDecidesTheCouponAfterFinalizing()
     QTemporaryDir printer;
     const QString port = printer.filePath(QStringLiteral("lp0"));
     QVERIFY(sql::exec(db(), QStringLiteral("DELETE FROM tbPortaImpressora")).ok());
-    QVERIFY(sql::exec(db(), QStringLiteral("INSERT INTO tbPortaImpressora (Porta, Imprimir, Daruma) VALUES (?, ?, 'B')"),
-        { port, print })
+    QVERIFY(sql::exec(db(),
+        QStringLiteral("INSERT INTO tbPortaImpressora (Porta, Imprimir, Daruma) VALUES (?, ?, 'B')"), { port, print })
                 .ok());
     TFormFrenteCaixa& form = openCounter();
     key(form, Qt::Key_F9);
@@ -602,7 +602,8 @@ void TestCounter::printerSettingDecidesTheCouponAfterFinalizing()
     const QByteArray bytes = written.readAll();
     QVERIFY(bytes.startsWith("\x0F"));
     QVERIFY(bytes.contains("\r\n2     CABO USB                    R$ 5,50     R$ 11,00\r\n"));
-    QVERIFY(bytes.contains("\x0F" "VALOR TOTAL R$.:                    \x12R$ 11,00\r\n"));
+    QVERIFY(bytes.contains("\x0F"
+                           "VALOR TOTAL R$.:                    \x12R$ 11,00\r\n"));
     QVERIFY(bytes.contains("Operador(a).: MARIA"));
     QVERIFY(bytes.endsWith("\r\n\x1B\x77\r\n"));
 }
