@@ -58,12 +58,6 @@ QLabel* display(const QString& name, QWidget* parent, int pointSize = 12)
     return l;
 }
 
-void notAvailable(const QString& what)
-{
-    Prompt::instance().information(
-        QStringLiteral("%1: esta função ainda não está disponível nesta versão.").arg(what), QStringLiteral("Caixa"));
-}
-
 } // namespace
 
 TFormFrenteCaixa::TFormFrenteCaixa(
@@ -827,7 +821,20 @@ void TFormFrenteCaixa::imprimirCupom()
     });
 }
 
-void TFormFrenteCaixa::visualizarCupom() { notAvailable(QStringLiteral("Visualização do cupom")); }
+void TFormFrenteCaixa::visualizarCupom()
+{
+    if (m_sales->isEmpty() || m_sales->recNo() < 0)
+        return;
+    SaleDocumentData d;
+    const QVariantList record = m_sales->record();
+    for (int i = 0; i < record.size(); ++i)
+        d.sale.insert(m_sales->def().fields[i].name, record[i]);
+    d.items = saleItems(m_db, m_sales->value(QStringLiteral("Chave")).toLongLong());
+    d.company = company::read(m_db);
+    d.operatorName = m_operator;
+    d.printedAt = Clock::instance().now();
+    printing::ReportPreview::exec(smallPaperCoupon(d), this);
+}
 
 void TFormFrenteCaixa::imprimirA4()
 {

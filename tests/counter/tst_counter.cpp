@@ -137,6 +137,7 @@ private Q_SLOTS:
     void cancellingRemovesEveryItemRow();
     void deletingNeedsTheAdministratorsPassword();
     void orderDocumentOfAConsumerSale();
+    void smallPaperCouponOfASale();
 
 private:
     Database& db() { return m_tdb->db(); }
@@ -758,6 +759,44 @@ void TestCounter::orderDocumentOfAConsumerSale()
     key(form, Qt::Key_A, Qt::ControlModifier);
     QVERIFY(previewed);
     QCOMPARE(m_prompt->messages(), QStringList());
+}
+
+void TestCounter::smallPaperCouponOfASale()
+{
+    QVERIFY(sql::exec(db(), QStringLiteral("DELETE FROM empresa")).ok());
+    QVERIFY(sql::exec(db(),
+        QStringLiteral("INSERT INTO empresa (Empresa, End, Bairro, Cidade, Uf, Telefone, Telefone2, Cnpj, IE) "
+                       "VALUES ('LOJA DO ZÉ', 'RUA A 10', 'CENTRO', 'CAMPINAS', 'SP', '3333-4444', '9999-0000', "
+                       "'12.345.678/0001-90', '123')"))
+                .ok());
+    TFormFrenteCaixa& form = openCounter();
+    key(form, Qt::Key_F9);
+    scan(form, QStringLiteral("7891000000017"), QStringLiteral("2"));
+    scan(form, QStringLiteral("7891000000024"));
+    typeDiscount(form, QStringLiteral("1,5"));
+
+    QString title;
+    QStringList texts;
+    printing::PageSetup page;
+    QTimer::singleShot(100, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* preview = qobject_cast<printing::ReportPreview*>(w)) {
+                title = preview->windowTitle();
+                page = preview->document().setup;
+                for (const printing::Page& p : preview->document().pages)
+                    texts << p.textList();
+                preview->close();
+            }
+    });
+    key(form, Qt::Key_D, Qt::ControlModifier);
+    QVERIFY(title.contains(QStringLiteral("Impressão para Impressoras Não Fiscal!")));
+    QCOMPARE(page.widthMm, 77.5);
+    QCOMPARE(page.heightMm, 118.8);
+    QCOMPARE(page.leftMm + page.topMm + page.rightMm + page.bottomMm, 0.0);
+    for (const char* expected : { "LOJA DO ZÉ", "RUA A 10, CENTRO, CAMPINAS-SP", "Fones:3333-4444/9999-0000",
+             "P.V Nº : 0001", "Data / Hora 14/03/2026 09:30:00", "CLIENTE: CONSUMIDOR", "Cupom Não Fiscal",
+             "CANETA AZUL", "2,00", "10,00", "20,00", "CABO USB", "5,50", "25,50", "1,50", "24,00" })
+        QVERIFY2(texts.contains(QString::fromUtf8(expected)), qPrintable(texts.join(u'|')));
 }
 
 QTEST_MAIN(TestCounter)
