@@ -22,6 +22,7 @@ private Q_SLOTS:
     void refusedNameIsNeverWritten();
     void failedWriteIsReported();
     void serialLineGetsEveryByte();
+    void queueGetsTheBytesRaw();
 };
 
 void TestPortWriter::resolve_data()
@@ -160,6 +161,44 @@ void TestPortWriter::serialLineGetsEveryByte()
     QCOMPARE(received, bytes);
     ::close(slave);
     ::close(master);
+}
+
+// A stand-in for the system's print command on PATH records what it was given.
+void TestPortWriter::queueGetsTheBytesRaw()
+{
+    QTemporaryDir bin;
+    const QString lp = bin.filePath(QStringLiteral("lp"));
+    {
+        QFile script(lp);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n"
+                     "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n"
+                     "cat > \"$(dirname \"$0\")/data\"\n"
+                     "[ \"$2\" = FALHA ] && { echo 'lp: fila parada' >&2; exit 1; }\n"
+                     "exit 0\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
+    const auto read = [&bin](const char* name) {
+        QFile f(bin.filePath(QLatin1String(name)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QByteArray bytes("\x0F" "linha\r\n");
+    bytes += char(0);
+    bytes += "\x1B\x6D\r\n";
+    QString error;
+    const bool ok = port::write(QStringLiteral("cups:TERMICA"), bytes, &error, {});
+    const QByteArray args = read("args");
+    const QByteArray data = read("data");
+    const bool failed = port::write(QStringLiteral("cups:FALHA"), bytes, &error, {});
+    qputenv("PATH", oldPath);
+    QVERIFY2(ok, qPrintable(error));
+    QVERIFY(!failed);
+    QVERIFY2(error.contains(QStringLiteral("fila parada")), qPrintable(error));
+    QCOMPARE(args, QByteArray("-d\nTERMICA\n-o\nraw\n"));
+    QCOMPARE(data, bytes);
 }
 
 QTEST_GUILESS_MAIN(TestPortWriter)
