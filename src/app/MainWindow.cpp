@@ -11,6 +11,7 @@
 #include "backup/BackupScreen.h"
 #include "cash/ReceiptsScreen.h"
 #include "counter/CounterScreen.h"
+#include "counter/PrinterPortScreen.h"
 #include "data/Database.h"
 #include "data/Table.h"
 #include "platform/Clock.h"
@@ -270,7 +271,7 @@ void TFormMenu::buildMenus()
     QMenu* footer = config->addMenu(QStringLiteral("Mensagem Rodapé O.S"));
     entry(footer, QStringLiteral("Ordem de Serviço"), [this] { openMessages(0); });
     entry(footer, QStringLiteral("Recibo de Entrega"), [this] { openMessages(1); });
-    entry(config, QStringLiteral("Impressora Não Fiscal"), [this] { notYet(QStringLiteral("Impressora Não Fiscal")); });
+    entry(config, QStringLiteral("Impressora Não Fiscal"), [this] { TFormPortaImpressora::open(m_db, this); });
     entry(config, QStringLiteral("Desconto Permtido"), [this] { openSettings(); });
     entry(config, QStringLiteral("Logo Marca"), [this] {
         m_logo->refresh();

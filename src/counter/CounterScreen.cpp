@@ -1,6 +1,7 @@
 #include "counter/CounterScreen.h"
 
 #include "counter/CounterPanels.h"
+#include "counter/CouponPrinter.h"
 #include "counter/SaleDocument.h"
 #include "counter/SaleRules.h"
 #include "data/Database.h"
@@ -55,12 +56,6 @@ QLabel* display(const QString& name, QWidget* parent, int pointSize = 12)
     f.setBold(true);
     l->setFont(f);
     return l;
-}
-
-void notAvailable(const QString& what)
-{
-    Prompt::instance().information(
-        QStringLiteral("%1: esta função ainda não está disponível nesta versão.").arg(what), QStringLiteral("Caixa"));
 }
 
 } // namespace
@@ -789,16 +784,57 @@ void TFormFrenteCaixa::finalizar()
     Prompt::instance().show(QStringLiteral("Venda Finalizada com Sucesso!"));
     setTitle(QStringLiteral("VENDA FINALIZADA"));
     focusAndSelect(m_code);
-    const sql::Result port = sql::select(m_db, QStringLiteral("SELECT Imprimir FROM tbPortaImpressora LIMIT 1"));
-    if (port.scalar().toString() == QLatin1String("S"))
+    if (couponprinter::read(m_db).imprimir)
         imprimirCupom();
 }
 
 // --- Printing -----------------------------------------------------------------------------------
 
-void TFormFrenteCaixa::imprimirCupom() { notAvailable(QStringLiteral("Cupom não fiscal")); }
+void TFormFrenteCaixa::imprimirCupom()
+{
+    if (m_sales->isEmpty() || m_sales->recNo() < 0)
+        return;
+    // The row being typed belongs on the coupon: commit it and total the sale from its stored items.
+    if (m_items->state() != Table::State::Browse && !m_items->post())
+        return;
+    totalizar();
+    if (m_sales->state() != Table::State::Browse)
+        return;
+    const qint64 key = m_sales->value(QStringLiteral("Chave")).toLongLong();
+    coupon::Sale sale;
+    sale.codVenda = fmt::formatFloat(QStringLiteral("0000"), m_sales->number(QStringLiteral("CodVenda")));
+    sale.nomeCliente = m_sales->text(QStringLiteral("NomeCliente"));
+    const sql::Result rows = sql::select(m_db,
+        QStringLiteral("SELECT Qtd, Descricao, ValorUni FROM tbItems WHERE Link = ? ORDER BY Chave"), { key });
+    for (const QVariantList& row : rows.rows)
+        sale.items.append({ row.value(0).toDouble(), row.value(1).toString(), row.value(2).toDouble() });
+    // An empty discount is printed as 0,00 rather than dropping the whole coupon.
+    sale.desconto = m_sales->number(QStringLiteral("VLDesconto"));
+    sale.vrVenda = m_sales->number(QStringLiteral("VrVenda"));
+    sale.forPagamento = m_sales->text(QStringLiteral("ForPagamento"));
+    const QVariant seller = m_sales->value(QStringLiteral("CodVendedor"));
+    sale.codVendedor = seller.isNull() ? QString() : QString::number(seller.toLongLong());
+    sale.operador = m_operator;
+    const coupon::Company header = couponprinter::companyHeader(m_db);
+    couponprinter::print(m_db, this, [&](coupon::Model model) {
+        return coupon::sale(header, sale, model, Clock::instance().now());
+    });
+}
 
-void TFormFrenteCaixa::visualizarCupom() { notAvailable(QStringLiteral("Visualização do cupom")); }
+void TFormFrenteCaixa::visualizarCupom()
+{
+    if (m_sales->isEmpty() || m_sales->recNo() < 0)
+        return;
+    SaleDocumentData d;
+    const QVariantList record = m_sales->record();
+    for (int i = 0; i < record.size(); ++i)
+        d.sale.insert(m_sales->def().fields[i].name, record[i]);
+    d.items = saleItems(m_db, m_sales->value(QStringLiteral("Chave")).toLongLong());
+    d.company = company::read(m_db);
+    d.operatorName = m_operator;
+    d.printedAt = Clock::instance().now();
+    printing::ReportPreview::exec(smallPaperCoupon(d), this);
+}
 
 void TFormFrenteCaixa::imprimirA4()
 {

@@ -149,3 +149,80 @@ Report saleDocument(const SaleDocumentData& d)
 }
 
 } // namespace counter
+
+namespace counter {
+
+Report smallPaperCoupon(const SaleDocumentData& d)
+{
+    Report report;
+    report.setTitle(QStringLiteral("Impressão para Impressoras Não Fiscal!"));
+    report.setFileName(QStringLiteral("Cupom %1").arg(number(d.sale, "CodVenda", QStringLiteral("0000"))));
+    report.setPage(PageSetup::custom(77.5, 118.8));
+    report.setPreviewZoom(PreviewZoom::Actual);
+    report.setDefaultSaveFormat(SaveFormat::Pdf);
+    report.setData(RowsDataSource::fromMaps(d.items));
+
+    const company::Company& c = d.company;
+    const double w = 77.5;
+    Band& t = report.titleBand();
+    t.label(QRectF(0, 1, w, 4), c.empresa).pointSize(8).bold().align(Qt::AlignHCenter);
+    t.label(
+         QRectF(0, 5, w, 3.5), c.end + QStringLiteral(", ") + c.bairro + QStringLiteral(", ") + c.cidade + u'-' + c.uf)
+        .pointSize(7)
+        .align(Qt::AlignHCenter);
+    t.label(QRectF(1, 8.5, w - 2, 3.5), QStringLiteral("Fones:") + c.telefone + u'/' + c.telefone2).pointSize(7);
+    t.label(QRectF(1, 12, w - 2, 3.5), QStringLiteral("CNPJ:") + c.cnpj + QStringLiteral("  IE:") + c.ie).pointSize(7);
+    t.hline(16, 0, w);
+    // The sale's own date: neither the sale nor the company has another date to show here.
+    t.label(QRectF(1, 16.5, 38, 3.5),
+         QStringLiteral("Data Venda: ") + fmt::date(d.sale.value(QStringLiteral("DtVenda")).toDate()))
+        .pointSize(7);
+    t.label(QRectF(40, 16.5, w - 41, 3.5),
+         QStringLiteral("P.V Nº : ") + number(d.sale, "CodVenda", QStringLiteral("0000")))
+        .pointSize(7);
+    t.label(QRectF(1, 20, w - 2, 3.5),
+         QStringLiteral("Data / Hora ") + fmt::date(d.printedAt.date()) + u' ' + fmt::time(d.printedAt.time()))
+        .pointSize(7);
+    t.hline(24, 0, w);
+    t.label(QRectF(1, 24.5, w - 2, 3.5), QStringLiteral("CLIENTE: ") + text(d.sale, "NomeCliente")).pointSize(7);
+    t.label(QRectF(0, 28.5, w, 4), QStringLiteral("Cupom Não Fiscal")).pointSize(8).bold().align(Qt::AlignHCenter);
+    t.label(QRectF(1, 33, 30, 3.5), QStringLiteral("Descricao")).pointSize(7);
+    t.label(QRectF(31, 33, 10, 3.5), QStringLiteral("Qtd")).pointSize(7).align(Qt::AlignRight);
+    t.label(QRectF(45, 33, 14, 3.5), QStringLiteral("P Uni.")).pointSize(7).align(Qt::AlignRight);
+    t.label(QRectF(60, 33, 16.5, 3.5), QStringLiteral("Vr Item")).pointSize(7).align(Qt::AlignRight);
+    t.setHeight(37);
+
+    const auto subTotal = [](const RowAccess& r) { return r.number("Qtd") * r.number("ValorUni"); };
+    Band& item = report.detail();
+    item.field(QRectF(1, 0, 30, 3.5), QStringLiteral("Descricao")).pointSize(7);
+    item.field(QRectF(31, 0, 10, 3.5), QStringLiteral("Qtd"), QStringLiteral("0.00"))
+        .pointSize(7)
+        .align(Qt::AlignRight);
+    item.label(QRectF(41.5, 0, 3, 3.5), QStringLiteral("x")).pointSize(7);
+    item.field(QRectF(45, 0, 14, 3.5), QStringLiteral("ValorUni"), QStringLiteral("#,##0.00"))
+        .pointSize(7)
+        .align(Qt::AlignRight);
+    item.expression(QRectF(60, 0, 16.5, 3.5), subTotal, QStringLiteral("#,##0.00")).pointSize(7).align(Qt::AlignRight);
+    item.setHeight(3.8);
+
+    Band& s = report.summary();
+    s.hline(0.5, 0, w);
+    s.label(QRectF(1, 1, 45, 4), QStringLiteral("TOTAL         R$ :")).pointSize(8);
+    s.sum(QRectF(46, 1, 30.5, 4), subTotal, QStringLiteral("###,##0.00")).pointSize(8).align(Qt::AlignRight);
+    s.label(QRectF(1, 5, 45, 4), QStringLiteral("TOTAL DESCONTO R$ :")).pointSize(8);
+    s.label(QRectF(46, 5, 30.5, 4), number(d.sale, "VLDesconto", QStringLiteral("#,##0.00")))
+        .pointSize(8)
+        .align(Qt::AlignRight);
+    s.label(QRectF(1, 9, 45, 4), QStringLiteral("TOTAL PAGO R$ :")).pointSize(8).bold();
+    s.label(QRectF(46, 9, 30.5, 4), number(d.sale, "VrVenda", QStringLiteral("######0.00")))
+        .pointSize(8)
+        .bold()
+        .align(Qt::AlignRight);
+    s.hline(13.5, 0, w);
+    s.label(QRectF(0, 14, w, 4), QStringLiteral("#!@&%*&¨%$@$%#¨!*&¨%$$%#@!$%¨?|*&¨$||#$KV"))
+        .pointSize(7)
+        .align(Qt::AlignHCenter);
+    return report;
+}
+
+} // namespace counter

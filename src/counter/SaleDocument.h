@@ -28,6 +28,10 @@ struct SaleDocumentData {
 // slip to be signed.
 printing::Report saleDocument(const SaleDocumentData& data);
 
+// The sale on a 77,5 × 118,8 mm roll page for the system printer ("Impressão para Impressoras Não
+// Fiscal!"): the shop, the sale, one line per item and the totals.
+printing::Report smallPaperCoupon(const SaleDocumentData& data);
+
 // The items of a sale for the document, in the order they were rung up.
 QList<QVariantMap> saleItems(Database& db, qint64 saleKey);
 

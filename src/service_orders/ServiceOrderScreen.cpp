@@ -1,5 +1,6 @@
 #include "service_orders/ServiceOrderScreen.h"
 
+#include "counter/CouponPrinter.h"
 #include "data/Query.h"
 #include "data/Table.h"
 #include "platform/Clock.h"
@@ -354,6 +355,10 @@ void TFormOrdem::buildForm()
     auto* printQuote = makeButton(QStringLiteral("Imprimir Orçamento"), this);
     auto* printDelivery = makeButton(QStringLiteral("Recibo de Entrega"), this);
     auto* thermal = makeButton(QStringLiteral("Impr.Termica"), this);
+    thermal->setToolTip(QStringLiteral("Imprimir (Impressora Não Fiscal) cupom!"));
+    // Shown only when a coupon printer was set up by the time the screen opened.
+    thermal->setVisible(!couponprinter::read(m_db).porta.isEmpty());
+    m_thermal = thermal;
     auto* help = new QToolButton(this);
     help->setText(QStringLiteral("?"));
     help->setToolTip(QStringLiteral("Clique aqui para ajuda!"));
@@ -405,7 +410,7 @@ void TFormOrdem::buildForm()
     connect(printOrder, &QPushButton::clicked, this, [this] { notYet(QStringLiteral("Ordem de serviço")); });
     connect(printQuote, &QPushButton::clicked, this, [this] { notYet(QStringLiteral("Imprimir Orçamento")); });
     connect(printDelivery, &QPushButton::clicked, this, [this] { notYet(QStringLiteral("Recibo de Entrega")); });
-    connect(thermal, &QPushButton::clicked, this, [this] { notYet(QStringLiteral("Impr.Termica")); });
+    connect(thermal, &QPushButton::clicked, this, &TFormOrdem::imprimirCupom);
 
     connect(m_receiving->confirm, &QPushButton::clicked, this, &TFormOrdem::confirmarRecebimento);
     connect(m_receiving->leave, &QPushButton::clicked, this, &TFormOrdem::leaveReceiving);
@@ -622,6 +627,53 @@ void TFormOrdem::orderChanged()
 }
 
 // --- Small helpers --------------------------------------------------------------------------
+
+void TFormOrdem::imprimirCupom()
+{
+    if (!m_order->isActive() || m_order->isEmpty() || m_order->recNo() < 0)
+        return;
+    m_order->flushEditors();
+    const qint64 chave = m_order->value(QStringLiteral("Chave")).toLongLong();
+    coupon::ServiceOrder order;
+    order.number = fmt::formatFloat(QStringLiteral("000000"), m_order->number(QStringLiteral("Codigo")));
+    order.nomeCliente = m_order->text(QStringLiteral("NomeCliente"));
+    const sql::Result rows = sql::select(m_db,
+        QStringLiteral("SELECT Qtd, Descricao, ValorUni FROM tbitemsordem WHERE CodVenda = ? ORDER BY Chave"),
+        { chave });
+    for (const QVariantList& row : rows.rows)
+        order.items.append({ row.value(0).toDouble(), row.value(1).toString(), row.value(2).toDouble() });
+    // An order without a discount yet prints 0,00 instead of no coupon at all.
+    order.desconto = m_order->number(QStringLiteral("Desconto"));
+    order.vrTotal = m_order->number(QStringLiteral("VrTotal"));
+    order.tecnico = m_order->text(QStringLiteral("Tecnico"));
+    order.atendente = m_attendant->currentText();
+    const coupon::Company header = couponprinter::companyHeader(m_db);
+    couponprinter::print(m_db, this,
+        [&](coupon::Model model) { return coupon::serviceOrder(header, order, model, Clock::instance().now()); });
+}
+
+void TFormOrdem::imprimirReciboEntrega()
+{
+    if (!m_order->isActive() || m_order->isEmpty() || m_order->recNo() < 0)
+        return;
+    m_order->flushEditors();
+    coupon::DeliveryReceipt r;
+    r.number = fmt::formatFloat(QStringLiteral("000000"), m_order->number(QStringLiteral("Codigo")));
+    r.nomeCliente = m_order->text(QStringLiteral("NomeCliente"));
+    r.equipmentCaption = m_captionLabels.value(QStringLiteral("Equopamento"))->text();
+    r.equipamento = m_order->text(QStringLiteral("Equopamento"));
+    r.serialCaption = m_captionLabels.value(QStringLiteral("NumSerie"))->text();
+    r.numSerie = m_order->text(QStringLiteral("NumSerie"));
+    r.dataEntrega = box(QStringLiteral("DataEntrega"))->text();
+    r.horaEntrega = box(QStringLiteral("HoraEntrega"))->text();
+    r.tecnico = m_order->text(QStringLiteral("Tecnico"));
+    r.atendente = m_attendant->currentText();
+    const coupon::Company header = couponprinter::companyHeader(m_db);
+    // The receipt sends no cut whatever the model, and says so with its own message.
+    couponprinter::print(
+        m_db, this, [&](coupon::Model) { return coupon::deliveryReceipt(header, r, Clock::instance().now()); },
+        [](coupon::Model) { return QStringLiteral("Impressão Enviada com Sucesso!!!"); });
+}
 
 void TFormOrdem::notYet(const QString& what)
 {
@@ -1360,13 +1412,13 @@ bool TFormOrdem::eventFilter(QObject* watched, QEvent* event)
             pickClient(true);
             return true;
         case Qt::Key_F4:
-            notYet(QStringLiteral("Cupom recibo de entrega"));
+            imprimirReciboEntrega();
             return true;
         case Qt::Key_F5:
             novoRegistro();
             return true;
         case Qt::Key_F6:
-            notYet(QStringLiteral("Cupom não fiscal"));
+            imprimirCupom();
             return true;
         case Qt::Key_F7:
         case Qt::Key_F8:

@@ -75,6 +75,8 @@ public:
     void pickClient(bool checked); // "(F3)"/F3 (checked) or a click on "Cod. Cliente"
     void clientByCode(); // Enter in "Cod. Cliente"
     void finalizar(); // "Finalizar (F2)", F2
+    void imprimirCupom(); // F6, "Impr.Termica": the order's coupon
+    void imprimirReciboEntrega(); // F4: the delivery-receipt coupon
     void confirmarRecebimento(); // "Comfirmar (F12)", F12
     void leaveReceiving(); // "Sair" of the receiving panel
     void toggleReopen(); // "Alterar O.S"
@@ -150,6 +152,7 @@ private:
 
     QHash<QString, QWidget*> m_boxes;
     QHash<QString, QLabel*> m_captionLabels;
+    QPushButton* m_thermal = nullptr;
     QComboBox* m_state = nullptr;
     QComboBox* m_technician = nullptr;
     QComboBox* m_attendant = nullptr;

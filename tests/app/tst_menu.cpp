@@ -104,6 +104,7 @@ private Q_SLOTS:
     void counterNeedsAProduct();
     void clientsOpenAtLastAndImportIsForAdministrators();
     void registryScreensOpenFromTheirCommands();
+    void printerPortOpensFromTheSettingsMenu();
     void receiptsOpenOnTheirPage();
     void unreadableLogoKeepsBuiltIn();
     void logoOffersOnlyReadablePictures();
@@ -539,6 +540,19 @@ void TestMenu::registryScreensOpenFromTheirCommands()
     QCOMPARE(opened,
         QStringList({ "TFormFornecedor", "TFormFornecedor", "TFormFornecedor", "TFormFuncionario", "TFormFuncao",
             "TFormEmpresa", "TFormFuncionario" }));
+    QVERIFY(m_prompt->messages().isEmpty());
+}
+
+void TestMenu::printerPortOpensFromTheSettingsMenu()
+{
+    loginAs(QStringLiteral("QZW"), TestDatabase::adminPassword);
+    QStringList opened;
+    screens::ScopedInterceptor i([&](QDialog* d) {
+        opened << d->windowTitle();
+        return int(QDialog::Rejected);
+    });
+    menu().action(QStringLiteral("Impressora Não Fiscal"))->trigger();
+    QCOMPARE(opened, QStringList { QStringLiteral("Porta da Impressora") });
     QVERIFY(m_prompt->messages().isEmpty());
 }
 

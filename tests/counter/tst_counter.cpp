@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -136,6 +137,7 @@ private Q_SLOTS:
     void cancellingRemovesEveryItemRow();
     void deletingNeedsTheAdministratorsPassword();
     void orderDocumentOfAConsumerSale();
+    void smallPaperCouponOfASale();
 
 private:
     Database& db() { return m_tdb->db(); }
@@ -578,23 +580,33 @@ void TestCounter::printerSettingDecidesTheCouponAfterFinalizing()
 {
     QFETCH(QString, print);
     QFETCH(int, messages);
+    QTemporaryDir printer;
+    const QString port = printer.filePath(QStringLiteral("lp0"));
     QVERIFY(sql::exec(db(), QStringLiteral("DELETE FROM tbPortaImpressora")).ok());
-    QVERIFY(sql::exec(
-        db(), QStringLiteral("INSERT INTO tbPortaImpressora (Porta, Imprimir) VALUES ('/dev/null', ?)"), { print })
+    QVERIFY(sql::exec(db(),
+        QStringLiteral("INSERT INTO tbPortaImpressora (Porta, Imprimir, Daruma) VALUES (?, ?, 'B')"), { port, print })
                 .ok());
     TFormFrenteCaixa& form = openCounter();
     key(form, Qt::Key_F9);
-    scan(form, QStringLiteral("7891000000024"));
-    typeReceived(form, QStringLiteral("10"));
+    scan(form, QStringLiteral("7891000000024"), QStringLiteral("2"));
+    typeReceived(form, QStringLiteral("20"));
     key(form, Qt::Key_F11);
     const QStringList shown = m_prompt->messages();
     QCOMPARE(shown.size(), messages);
     QCOMPARE(shown.first(), QStringLiteral("Venda Finalizada com Sucesso!"));
-    // The coupon printer arrives later; until then the same command as Ctrl+P says so.
-    if (messages == 2) {
+    QCOMPARE(QFile::exists(port), messages == 2);
+    if (messages == 1)
         key(form, Qt::Key_P, Qt::ControlModifier);
-        QCOMPARE(m_prompt->messages().last(), shown.last());
-    }
+    QCOMPARE(m_prompt->messages().last(), QStringLiteral("Impressão Enviada com Sucesso!"));
+    QFile written(port);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    QVERIFY(bytes.startsWith("\x0F"));
+    QVERIFY(bytes.contains("\r\n2     CABO USB                    R$ 5,50     R$ 11,00\r\n"));
+    QVERIFY(bytes.contains("\x0F"
+                           "VALOR TOTAL R$.:                    \x12R$ 11,00\r\n"));
+    QVERIFY(bytes.contains("Operador(a).: MARIA"));
+    QVERIFY(bytes.endsWith("\r\n\x1B\x77\r\n"));
 }
 
 void TestCounter::welcomeLineSpellsOut()
@@ -747,6 +759,44 @@ void TestCounter::orderDocumentOfAConsumerSale()
     key(form, Qt::Key_A, Qt::ControlModifier);
     QVERIFY(previewed);
     QCOMPARE(m_prompt->messages(), QStringList());
+}
+
+void TestCounter::smallPaperCouponOfASale()
+{
+    QVERIFY(sql::exec(db(), QStringLiteral("DELETE FROM empresa")).ok());
+    QVERIFY(sql::exec(db(),
+        QStringLiteral("INSERT INTO empresa (Empresa, End, Bairro, Cidade, Uf, Telefone, Telefone2, Cnpj, IE) "
+                       "VALUES ('LOJA DO ZÉ', 'RUA A 10', 'CENTRO', 'CAMPINAS', 'SP', '3333-4444', '9999-0000', "
+                       "'12.345.678/0001-90', '123')"))
+                .ok());
+    TFormFrenteCaixa& form = openCounter();
+    key(form, Qt::Key_F9);
+    scan(form, QStringLiteral("7891000000017"), QStringLiteral("2"));
+    scan(form, QStringLiteral("7891000000024"));
+    typeDiscount(form, QStringLiteral("1,5"));
+
+    QString title;
+    QStringList texts;
+    printing::PageSetup page;
+    QTimer::singleShot(100, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* preview = qobject_cast<printing::ReportPreview*>(w)) {
+                title = preview->windowTitle();
+                page = preview->document().setup;
+                for (const printing::Page& p : preview->document().pages)
+                    texts << p.textList();
+                preview->close();
+            }
+    });
+    key(form, Qt::Key_D, Qt::ControlModifier);
+    QVERIFY(title.contains(QStringLiteral("Impressão para Impressoras Não Fiscal!")));
+    QCOMPARE(page.widthMm, 77.5);
+    QCOMPARE(page.heightMm, 118.8);
+    QCOMPARE(page.leftMm + page.topMm + page.rightMm + page.bottomMm, 0.0);
+    for (const char* expected : { "LOJA DO ZÉ", "RUA A 10, CENTRO, CAMPINAS-SP", "Fones:3333-4444/9999-0000",
+             "P.V Nº : 0001", "Data / Hora 14/03/2026 09:30:00", "CLIENTE: CONSUMIDOR", "Cupom Não Fiscal",
+             "CANETA AZUL", "2,00", "10,00", "20,00", "CABO USB", "5,50", "25,50", "1,50", "24,00" })
+        QVERIFY2(texts.contains(QString::fromUtf8(expected)), qPrintable(texts.join(u'|')));
 }
 
 QTEST_MAIN(TestCounter)

@@ -13,11 +13,13 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -826,6 +828,48 @@ private Q_SLOTS:
             QStringLiteral("APARELHO"));
         QCOMPARE(f.s().caption(QStringLiteral("Equopamento"))->text(), QStringLiteral("APARELHO"));
         QVERIFY(!p->change->isEnabled());
+    }
+    // F6 prints the order's coupon with the model's cut, F4 the delivery receipt that never cuts;
+    // with no port set both open the port screen instead.
+    void orderCoupons()
+    {
+        Fixture f;
+        QStringList opened;
+        screens::ScopedInterceptor intercept([&opened](QDialog* d) {
+            opened << d->windowTitle();
+            return int(QDialog::Rejected);
+        });
+        exec(f.db(), QStringLiteral("DELETE FROM tbPortaImpressora"));
+        f.newOrder();
+        f.add(QStringLiteral("10"), QStringLiteral("2"));
+        f.key(Qt::Key_F6);
+        QCOMPARE(f.prompt.messages(), QStringList { QStringLiteral("Porta Impressora Não fiscal não foi informada!") });
+        QCOMPARE(opened, QStringList { QStringLiteral("Porta da Impressora") });
+
+        QTemporaryDir printer;
+        const QString port = printer.filePath(QStringLiteral("lp0"));
+        exec(f.db(), QStringLiteral("INSERT INTO tbPortaImpressora (Porta, Daruma) VALUES (?, 'E')"), { port });
+        const QString number = f.s().box(QStringLiteral("Codigo"))->text();
+        const auto written = [&port] {
+            QFile file(port);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        f.key(Qt::Key_F6);
+        QCOMPARE(f.prompt.messages().last(), QStringLiteral("Impressão Enviada com Sucesso!"));
+        QByteArray bytes = written();
+        QVERIFY(bytes.startsWith("\x0F"));
+        QVERIFY(bytes.contains(("O.S No....: " + number.toLatin1()).leftJustified(50) + "\r\n"));
+        QVERIFY(bytes.contains("\r\n2     CABO                        R$ 10,00    R$ 20,00\r\n"));
+        QVERIFY(bytes.contains("DESCONTO R$....:                    \x12R$ 0,00\r\n"));
+        QVERIFY(bytes.endsWith("\r\n\r\n\x1D\x56\x4D\r\n"));
+
+        f.key(Qt::Key_F4);
+        QCOMPARE(f.prompt.messages().last(), QStringLiteral("Impressão Enviada com Sucesso!!!"));
+        bytes = written();
+        QVERIFY(bytes.contains("----------------Recibo de Entrega---------------------\r\n"));
+        QVERIFY(bytes.contains(QByteArray("Equipamento ").leftJustified(50) + "\r\n"));
+        QVERIFY(bytes.endsWith("$$!#\r\n\r\n\r\n\r\n\r\n\r\n"));
+        QCOMPARE(opened.size(), 1);
     }
 };
 

@@ -1,0 +1,205 @@
+#include "platform/PortWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+class TestPortWriter : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void resolve_data();
+    void resolve();
+    void refusal_data();
+    void refusal();
+    void fileIsReplacedWhole();
+    void refusedNameIsNeverWritten();
+    void failedWriteIsReported();
+    void serialLineGetsEveryByte();
+    void queueGetsTheBytesRaw();
+};
+
+void TestPortWriter::resolve_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("LPT1") << "LPT1" << int(port::Destination::Path) << "/dev/lp0";
+    QTest::newRow("lpt2 with colon") << "lpt2:" << int(port::Destination::Path) << "/dev/lp1";
+    QTest::newRow("COM1") << "COM1" << int(port::Destination::Path) << "/dev/ttyS0";
+    QTest::newRow("COM12") << " COM12 " << int(port::Destination::Path) << "/dev/ttyS11";
+    QTest::newRow("usb device") << "/dev/usb/lp0" << int(port::Destination::Path) << "/dev/usb/lp0";
+    QTest::newRow("queue") << "cups:TERMICA" << int(port::Destination::Queue) << "TERMICA";
+    QTest::newRow("COM0 is a file name") << "COM0" << int(port::Destination::Path) << "COM0";
+}
+
+void TestPortWriter::resolve()
+{
+    QFETCH(QString, setting);
+    QFETCH(int, kind);
+    QFETCH(QString, target);
+    const port::Destination d = port::resolve(setting);
+    QCOMPARE(int(d.kind), kind);
+    QCOMPARE(d.target, target);
+}
+
+void TestPortWriter::refusal_data()
+{
+    QTest::addColumn<QString>("setting"); // "GUARD" stands for the guarded folder, "FREE" for another one
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("a table in the data folder") << "GUARD/tbVendas.db" << true;
+    QTest::newRow("the folder itself") << "GUARD" << true;
+    QTest::newRow("through ..") << "FREE/../guard/x.db" << true;
+    QTest::newRow("through a link") << "FREE/link/x.db" << true;
+    QTest::newRow("a file elsewhere") << "FREE/cupom.txt" << false;
+    QTest::newRow("a device") << "/dev/null" << false;
+    QTest::newRow("empty") << "  " << true;
+    QTest::newRow("queue") << "cups:TERMICA_1" << false;
+    QTest::newRow("queue with an option smuggled in") << "cups:X -o foo" << true;
+    QTest::newRow("queue name that looks like an option") << "cups:-h" << true;
+}
+
+void TestPortWriter::refusal()
+{
+    QFETCH(QString, setting);
+    QFETCH(bool, refused);
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("guard")));
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("free")));
+    QVERIFY(QFile::link(root.filePath(QStringLiteral("guard")), root.filePath(QStringLiteral("free/link"))));
+    setting.replace(QLatin1String("GUARD"), root.filePath(QStringLiteral("guard")));
+    setting.replace(QLatin1String("FREE"), root.filePath(QStringLiteral("free")));
+    const QString why = port::refusal(setting, { root.filePath(QStringLiteral("guard")) });
+    QCOMPARE(!why.isEmpty(), refused);
+}
+
+void TestPortWriter::fileIsReplacedWhole()
+{
+    QTemporaryDir root;
+    const QString path = root.filePath(QStringLiteral("cupom.prn"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(500, 'x'));
+    }
+    const QByteArray bytes("\x0F"
+                           "AB\xE7\r\n\x1B\x6D\r\n");
+    QString error;
+    QVERIFY2(port::write(path, bytes, &error, {}), qPrintable(error));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), bytes);
+}
+
+void TestPortWriter::refusedNameIsNeverWritten()
+{
+    QTemporaryDir root;
+    const QString table = root.filePath(QStringLiteral("tbVendas.db"));
+    {
+        QFile f(table);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("table");
+    }
+    QString error;
+    QVERIFY(!port::write(table, "coupon", &error, { root.path() }));
+    QVERIFY(!error.isEmpty());
+    QFile f(table);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("table"));
+}
+
+void TestPortWriter::failedWriteIsReported()
+{
+    QTemporaryDir root;
+    QString error;
+    QVERIFY(!port::write(root.filePath(QStringLiteral("no/such/folder/lpt")), "x", &error, {}));
+    QVERIFY(error.startsWith(QStringLiteral("Não foi possível abrir")));
+    if (QFile::exists(QStringLiteral("/dev/full"))) {
+        error.clear();
+        QVERIFY(!port::write(QStringLiteral("/dev/full"), QByteArray(100000, 'x'), &error, {}));
+        QVERIFY(error.startsWith(QStringLiteral("Erro ao escrever")));
+    }
+}
+
+// A pseudo-terminal stands in for a printer on a serial line.
+void TestPortWriter::serialLineGetsEveryByte()
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0);
+    QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
+    const QString slaveName = QString::fromLocal8Bit(ptsname(master));
+    // Keeps the line raw while the writer opens it: a printer cable does not turn LF into CR LF.
+    const int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+    QVERIFY(slave >= 0);
+    termios raw {};
+    QVERIFY(tcgetattr(slave, &raw) == 0);
+    cfmakeraw(&raw);
+    QVERIFY(tcsetattr(slave, TCSANOW, &raw) == 0);
+
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes += char(i);
+    bytes += "\r\n\x1D\x56\x4D\r\n";
+    QString error;
+    QVERIFY2(port::write(slaveName, bytes, &error, {}), qPrintable(error));
+
+    QByteArray received;
+    while (received.size() < bytes.size()) {
+        pollfd p { master, POLLIN, 0 };
+        QVERIFY(::poll(&p, 1, 5000) == 1);
+        char buffer[512];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        QVERIFY(n > 0);
+        received.append(buffer, n);
+    }
+    QCOMPARE(received, bytes);
+    ::close(slave);
+    ::close(master);
+}
+
+// A stand-in for the system's print command on PATH records what it was given.
+void TestPortWriter::queueGetsTheBytesRaw()
+{
+    QTemporaryDir bin;
+    const QString lp = bin.filePath(QStringLiteral("lp"));
+    {
+        QFile script(lp);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n"
+                     "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n"
+                     "cat > \"$(dirname \"$0\")/data\"\n"
+                     "[ \"$2\" = FALHA ] && { echo 'lp: fila parada' >&2; exit 1; }\n"
+                     "exit 0\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
+    const auto read = [&bin](const char* name) {
+        QFile f(bin.filePath(QLatin1String(name)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QByteArray bytes("\x0F" "linha\r\n");
+    bytes += char(0);
+    bytes += "\x1B\x6D\r\n";
+    QString error;
+    const bool ok = port::write(QStringLiteral("cups:TERMICA"), bytes, &error, {});
+    const QByteArray args = read("args");
+    const QByteArray data = read("data");
+    const bool failed = port::write(QStringLiteral("cups:FALHA"), bytes, &error, {});
+    qputenv("PATH", oldPath);
+    QVERIFY2(ok, qPrintable(error));
+    QVERIFY(!failed);
+    QVERIFY2(error.contains(QStringLiteral("fila parada")), qPrintable(error));
+    QCOMPARE(args, QByteArray("-d\nTERMICA\n-o\nraw\n"));
+    QCOMPARE(data, bytes);
+}
+
+QTEST_GUILESS_MAIN(TestPortWriter)
+#include "tst_portwriter.moc"
