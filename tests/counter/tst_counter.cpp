@@ -765,7 +765,7 @@ void TestCounter::smallPaperCouponOfASale()
 {
     QVERIFY(sql::exec(db(), QStringLiteral("DELETE FROM empresa")).ok());
     QVERIFY(sql::exec(db(),
-        QStringLiteral("INSERT INTO empresa (Empresa, End, Bairro, Cidade, Uf, Telefone, Telefone2, Cnpj, IE) "
+        QStringLiteral("INSERT INTO empresa (Empresa, \"end\", Bairro, Cidade, Uf, Telefone, Telefone2, Cnpj, IE) "
                        "VALUES ('LOJA DO ZÉ', 'RUA A 10', 'CENTRO', 'CAMPINAS', 'SP', '3333-4444', '9999-0000', "
                        "'12.345.678/0001-90', '123')"))
                 .ok());
