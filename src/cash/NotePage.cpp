@@ -167,10 +167,6 @@ void NotePage::build()
     m_list = new QTableView(this);
     m_list->setObjectName(QStringLiteral("notesList"));
     m_model->attach(m_list);
-    m_list->verticalHeader()->hide();
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->horizontalHeader()->setStretchLastSection(true);
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("LocalizarEmitente"));

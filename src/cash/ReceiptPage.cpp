@@ -215,10 +215,6 @@ void ReceiptPage::build()
     m_list = new QTableView(this);
     m_list->setObjectName(QStringLiteral("receiptsList"));
     m_model->attach(m_list);
-    m_list->verticalHeader()->hide();
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->horizontalHeader()->setStretchLastSection(true);
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("LocalizarCliente"));

@@ -187,10 +187,6 @@ QWidget* TFormFrenteCaixa::buildBody()
 
     m_grid = new QTableView(body);
     m_grid->setObjectName(QStringLiteral("grdItens"));
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->verticalHeader()->hide();
     const QList<TableModel::Column> columns = {
         { QStringLiteral("CodBarra"), QStringLiteral("Código"), QStringLiteral("0000000000000"), 120, {} },
         { QStringLiteral("Descricao"), QStringLiteral("Descrição"), {}, 230, {} },
