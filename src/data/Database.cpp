@@ -562,6 +562,27 @@ bool Database::setTablePassword(const QString& password)
     return m_tablePasswordOk;
 }
 
+QString Database::shopSetting(const QString& key)
+{
+    QSqlQuery q(sql());
+    q.prepare(QStringLiteral("SELECT valor FROM %1 WHERE chave = ?").arg(metaTableName()));
+    q.addBindValue(QLatin1String(shopSettingPrefix) + key);
+    if (!q.exec() || !q.next())
+        return {};
+    return q.value(0).toString();
+}
+
+bool Database::setShopSetting(const QString& key, const QString& value)
+{
+    const QString name = QLatin1String(shopSettingPrefix) + key;
+    Transaction tx(*this);
+    QSqlDatabase db = sql();
+    const bool ok = tx.ok() && run(db, QStringLiteral("DELETE FROM %1 WHERE chave = ?").arg(metaTableName()), { name })
+        && run(db, QStringLiteral("INSERT INTO %1 (chave, valor) VALUES (?, ?)").arg(metaTableName()), { name, value })
+        && tx.commit();
+    return ok;
+}
+
 bool Database::changeTablePassword(const QString& newPassword)
 {
     if (!m_tablePasswordOk) {

@@ -92,6 +92,13 @@ public:
     // Changes the stored table password (the current one must have been accepted).
     bool changeTablePassword(const QString& newPassword);
 
+    // Settings that belong to the shop rather than to one computer (the PIX receiver, say): kept in
+    // the database, so every computer of the shop sees them and every backup carries them. An
+    // empty text when not set.
+    static constexpr const char* shopSettingPrefix = "loja.";
+    QString shopSetting(const QString& key);
+    bool setShopSetting(const QString& key, const QString& value);
+
     // The database the program works on: the last one opened (programs have exactly one).
     static Database* current();
     void makeCurrent();

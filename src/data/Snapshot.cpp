@@ -114,6 +114,28 @@ bool copyAll(Database& from, Database& to, QString* error)
     set.addBindValue(pw.value(0));
     if (!set.exec())
         return failed(QStringLiteral("senha de tabela"), set);
+
+    // The shop's own settings travel with its data; an archive made before there were any
+    // leaves none behind.
+    const QString like = QLatin1String(Database::shopSettingPrefix) + u'%';
+    QSqlQuery clear(to.sql());
+    clear.prepare(QStringLiteral("DELETE FROM %1 WHERE chave LIKE ?").arg(to.metaTableName()));
+    clear.addBindValue(like);
+    if (!clear.exec())
+        return failed(QStringLiteral("configurações da loja"), clear);
+    QSqlQuery shop(from.sql());
+    shop.prepare(QStringLiteral("SELECT chave, valor FROM %1 WHERE chave LIKE ?").arg(from.metaTableName()));
+    shop.addBindValue(like);
+    if (!shop.exec())
+        return failed(QStringLiteral("configurações da loja"), shop);
+    QSqlQuery add(to.sql());
+    add.prepare(QStringLiteral("INSERT INTO %1 (chave, valor) VALUES (?, ?)").arg(to.metaTableName()));
+    while (shop.next()) {
+        add.addBindValue(shop.value(0));
+        add.addBindValue(shop.value(1));
+        if (!add.exec())
+            return failed(QStringLiteral("configurações da loja"), add);
+    }
     return true;
 }
 

@@ -79,6 +79,8 @@ void TestSnapshot::roundTrip()
     if (QTest::currentTestFailed())
         return;
     const QList<QVariantList> before = everything(t.db());
+    QVERIFY(t.db().setShopSetting(QStringLiteral("pix.chave"), QStringLiteral("loja@exemplo.com.br")));
+    QVERIFY(t.db().setShopSetting(QStringLiteral("pix.chave"), QStringLiteral("+5511987654321"))); // replaced, not doubled
 
     // Out to a file (always SQLite), then into a new delivered database of the engine under test.
     const QString file = t.work().file(QStringLiteral("instantaneo"));
@@ -95,7 +97,12 @@ void TestSnapshot::roundTrip()
     const Database::Provisioning p { QStringLiteral("outra"), QStringLiteral("outra-senha") };
     QVERIFY(target.open(elsewhere.location(), &p));
     QVERIFY(sql::exec(target, QStringLiteral("INSERT INTO tbCliente (Codigo, Nome) VALUES (99, 'SOME')")).ok());
+    QVERIFY(target.setShopSetting(QStringLiteral("pix.cidade"), QStringLiteral("RECIFE")));
     QVERIFY2(snapshot::load(target, file, &error), qPrintable(error));
+
+    // The shop's settings came along too, and the target's own went with the rest of its data.
+    QCOMPARE(target.shopSetting(QStringLiteral("pix.chave")), QStringLiteral("+5511987654321"));
+    QCOMPARE(target.shopSetting(QStringLiteral("pix.cidade")), QString());
 
     // The archived table password came along with the tables.
     QVERIFY(!target.setTablePassword(QStringLiteral("outra-senha")));
