@@ -597,7 +597,7 @@ void TFormMenu::openPasswordChange()
 
 void TFormMenu::openSettings()
 {
-    TFormConfigs screen(m_db, this);
+    TFormConfigs screen(m_db, this, m_level == QLatin1String("S"));
     screens::execModal(&screen);
 }
 

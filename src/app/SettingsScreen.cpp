@@ -2,8 +2,12 @@
 
 #include "data/Table.h"
 #include "platform/Prompt.h"
+#include "registries/PixSettings.h"
+#include "widgets/Captioned.h"
+#include "widgets/UpperCaseBox.h"
 #include "widgets/FieldLink.h"
 
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,7 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TFormConfigs::TFormConfigs(Database& db, QWidget* parent)
+TFormConfigs::TFormConfigs(Database& db, QWidget* parent, bool administrator)
     : QDialog(parent)
     , m_table(new Table(db, QStringLiteral("configExt.db"), this))
 {
@@ -38,6 +42,9 @@ TFormConfigs::TFormConfigs(Database& db, QWidget* parent)
     layout->addLayout(buttons);
     layout->addStretch();
     tabs->addTab(page, QStringLiteral("Desconto Maximo Permitido"));
+    // The PIX receiver decides where the shop's money goes: administrators only.
+    if (administrator)
+        addPixPage(db, tabs);
     outer->addWidget(tabs);
 
     m_table->open();
@@ -58,7 +65,57 @@ TFormConfigs::TFormConfigs(Database& db, QWidget* parent)
     });
     connect(m_save, &QPushButton::clicked, this, [this] { m_table->post(); });
     update();
-    resize(440, 200);
+    resize(administrator ? 560 : 440, administrator ? 300 : 200);
+}
+
+void TFormConfigs::addPixPage(Database& db, QTabWidget* tabs)
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* form = new QFormLayout;
+    m_pixKey = new QLineEdit;
+    m_pixKey->setObjectName(QStringLiteral("pixChave"));
+    m_pixName = new QLineEdit;
+    m_pixName->setObjectName(QStringLiteral("pixNome"));
+    m_pixCity = new QLineEdit;
+    m_pixCity->setObjectName(QStringLiteral("pixCidade"));
+    keepUpperCase(m_pixName);
+    keepUpperCase(m_pixCity);
+    form->addRow(QStringLiteral("Chave PIX:"), m_pixKey);
+    form->addRow(QStringLiteral("Nome do recebedor (até 25):"), m_pixName);
+    form->addRow(QStringLiteral("Cidade (até 15):"), m_pixCity);
+    layout->addLayout(form);
+    auto* hint = new QLabel(QStringLiteral("A chave pode ser CPF, CNPJ, e-mail, telefone (+55 DDD número) ou a chave "
+                                           "aleatória. O nome e a cidade vão no código sem acentos, como o banco "
+                                           "os mostra ao cliente."));
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+    m_pixSave = new QPushButton(QStringLiteral("Salvar &PIX"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_pixSave);
+    layout->addLayout(buttons);
+    layout->addStretch();
+    tabs->addTab(page, QStringLiteral("PIX"));
+
+    const pix::Receiver stored = pixsettings::read(db);
+    m_pixKey->setText(stored.key);
+    m_pixName->setText(stored.name);
+    m_pixCity->setText(stored.city);
+    connect(m_pixSave, &QPushButton::clicked, this, [this, &db] {
+        const pix::Receiver typed { m_pixKey->text(), m_pixName->text(), m_pixCity->text() };
+        const QString why = pixsettings::save(db, typed);
+        if (!why.isEmpty()) {
+            Prompt::instance().warning(why, QStringLiteral("PIX"));
+            return;
+        }
+        // Show what the code will carry.
+        const pix::Receiver stored = pixsettings::read(db);
+        m_pixKey->setText(stored.key);
+        m_pixName->setText(stored.name);
+        m_pixCity->setText(stored.city);
+        Prompt::instance().information(QStringLiteral("Dados do PIX gravados."), QStringLiteral("PIX"));
+    });
 }
 
 void TFormConfigs::showEvent(QShowEvent* event)

@@ -5,15 +5,22 @@
 class Database;
 class QLineEdit;
 class QPushButton;
+class QTabWidget;
 class Table;
 
-// "Configurações": the highest discount allowed on a sale or service order.
+// "Configurações": the highest discount allowed on a sale or service order and, for
+// administrators, the shop's PIX receiver.
 class TFormConfigs : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormConfigs(Database& db, QWidget* parent = nullptr);
+    explicit TFormConfigs(Database& db, QWidget* parent = nullptr, bool administrator = false);
     QLineEdit* discountBox() const { return m_discount; }
     QPushButton* saveButton() const { return m_save; }
+    // The PIX page's boxes; null unless an administrator opened the screen.
+    QLineEdit* pixKeyBox() const { return m_pixKey; }
+    QLineEdit* pixNameBox() const { return m_pixName; }
+    QLineEdit* pixCityBox() const { return m_pixCity; }
+    QPushButton* pixSaveButton() const { return m_pixSave; }
     Table& table() const { return *m_table; }
 
 protected:
@@ -23,4 +30,10 @@ private:
     Table* m_table;
     QLineEdit* m_discount;
     QPushButton* m_save;
+    QLineEdit* m_pixKey = nullptr;
+    QLineEdit* m_pixName = nullptr;
+    QLineEdit* m_pixCity = nullptr;
+    QPushButton* m_pixSave = nullptr;
+
+    void addPixPage(Database& db, QTabWidget* tabs);
 };

@@ -121,7 +121,8 @@ const QStringList& PaymentPanel::storedValues()
     static const QStringList values = { QStringLiteral("DINHEIRO"), QStringLiteral("CHEQUE A VISTA"),
         QStringLiteral("CHEQUE PRE"), QStringLiteral("DEPOSITO"), QStringLiteral("CARTAO CREDITO"),
         QStringLiteral("CARTAO DEBITO"), QStringLiteral("PARCELADO"), QStringLiteral("BOLETO"),
-        QStringLiteral("PROMISSÓRIA"), QStringLiteral("TICKET"), QStringLiteral("A PRAZO"), QStringLiteral("OUTROS") };
+        QStringLiteral("PROMISSÓRIA"), QStringLiteral("TICKET"), QStringLiteral("A PRAZO"), QStringLiteral("OUTROS"),
+        QStringLiteral("PIX") };
     return values;
 }
 
@@ -130,13 +131,13 @@ PaymentPanel::PaymentPanel(QWidget* parent)
 {
     framed(this, QStringLiteral("P_Recebimento"));
     static const char* captions[] = { "Dinheiro (Padrão)", "Cheque À vista", "Cheque Pré", "Depósito", "Cartão Crédito",
-        "Cartão de Débito", "Parcelado", "Boleto", "Promissória", "Ticket", "À prazo", "Outros" };
+        "Cartão de Débito", "Parcelado", "Boleto", "Promissória", "Ticket", "À prazo", "Outros", "PIX" };
     auto* title = new QLabel(QStringLiteral("Forma de Pagamento"), this);
     title->setStyleSheet(QStringLiteral("font-weight: bold;"));
     auto* group = new QGroupBox(QStringLiteral("Selecione o Tipo Recebimento"), this);
     auto* grid = new QGridLayout(group);
     forms = new QButtonGroup(group);
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < int(std::size(captions)); ++i) {
         auto* b = new QRadioButton(QString::fromUtf8(captions[i]), group);
         b->setObjectName(QStringLiteral("forma%1").arg(i));
         forms->addButton(b, i);

@@ -46,6 +46,7 @@ public:
     explicit PaymentPanel(QWidget* parent = nullptr);
     // The stored value of each form, by the id of its button.
     static const QStringList& storedValues();
+    static constexpr int pix = 12; // the id of "PIX"
     QButtonGroup* forms;
     QPushButton* finalizeButton; // "Comfirmar Finalização (F11)"
 };

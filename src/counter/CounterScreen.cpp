@@ -9,6 +9,7 @@
 #include "data/Table.h"
 #include "platform/Clock.h"
 #include "platform/Formats.h"
+#include "counter/PixWindow.h"
 #include "platform/Prompt.h"
 #include "printing/ReportPreview.h"
 #include "registries/ClientsScreen.h"
@@ -96,7 +97,11 @@ TFormFrenteCaixa::TFormFrenteCaixa(
     connect(m_discountPanel->confirmButton, &QPushButton::clicked, this, &TFormFrenteCaixa::confirmarDesconto);
     connect(m_discountPanel->closeButton, &QPushButton::clicked, this, &TFormFrenteCaixa::fecharDesconto);
     connect(m_paymentPanel->finalizeButton, &QPushButton::clicked, this, &TFormFrenteCaixa::finalizar);
-    connect(m_paymentPanel->forms, &QButtonGroup::idClicked, this, [this] {
+    connect(m_paymentPanel->forms, &QButtonGroup::idClicked, this, [this](int id) {
+        if (id == PaymentPanel::pix && !isFinalized()) {
+            mostrarPix();
+            return;
+        }
         m_received->setFocus(Qt::OtherFocusReason);
         m_received->selectAll();
     });
@@ -782,6 +787,24 @@ void TFormFrenteCaixa::finalizar()
     focusAndSelect(m_code);
     if (couponprinter::read(m_db).imprimir)
         imprimirCupom();
+}
+
+void TFormFrenteCaixa::mostrarPix()
+{
+    if (m_sales->isEmpty())
+        return;
+    // The code carries what the sale comes to now, with its discount and the row being typed.
+    if (m_items->state() != Table::State::Browse && !m_items->post())
+        return;
+    m_sales->flushEditors();
+    totalizar();
+    const QString reference = fmt::formatFloat(QStringLiteral("0000"), m_sales->number(QStringLiteral("CodVenda")));
+    if (!PixWindow::show(m_db, m_netTotal, reference, this))
+        return;
+    // Paid to the cent by the code: nothing to give back.
+    m_received->setValue(m_netTotal);
+    calcularTroco();
+    m_paymentPanel->finalizeButton->setFocus(Qt::OtherFocusReason);
 }
 
 // --- Printing -----------------------------------------------------------------------------------

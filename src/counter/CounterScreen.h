@@ -84,6 +84,7 @@ public:
     void buscarProduto(); // F3
     void imprimirA4(); // Ctrl+A
     void imprimirCupom(); // Ctrl+P, and after F11 when the printer is set to print
+    void mostrarPix(); // the PIX code of the amount to pay
     void visualizarCupom(); // Ctrl+D
     void sair(); // F12
 

@@ -1,5 +1,7 @@
 #include "printing/Pix.h"
 
+#include "platform/Formats.h"
+
 #include <QPainter>
 #include <QRegularExpression>
 
@@ -204,7 +206,8 @@ Payload payload(const Receiver& receiver, double amount, const QString& referenc
         return refuse(why);
     if (!(amount > 0))
         return refuse(QStringLiteral("O valor do PIX deve ser maior que zero."));
-    const QString value = QString::number(amount, 'f', 2);
+    // The amount the screen and the coupon show, rounded the same way.
+    const QString value = QString::number(fmt::roundTo(amount, 2), 'f', 2);
     if (value.size() > 13 || value == QLatin1String("0.00"))
         return refuse(QStringLiteral("O valor R$ %1 não cabe num código PIX.").arg(value));
     QString ref = reference.trimmed();

@@ -29,7 +29,7 @@ QStringList ReceivingPanel::captions()
     return { QStringLiteral("Dinheiro"), QStringLiteral("Cheque À vista"), QStringLiteral("Cheque Pré"),
         QStringLiteral("Depósito"), QStringLiteral("Cartão Crédito"), QStringLiteral("Cartão de Débito"),
         QStringLiteral("Parcelado"), QStringLiteral("Boleto"), QStringLiteral("Promissória"), QStringLiteral("Ticket"),
-        QStringLiteral("À prazo"), QStringLiteral("Outros") };
+        QStringLiteral("À prazo"), QStringLiteral("Outros"), QStringLiteral("PIX") };
 }
 
 QStringList ReceivingPanel::values()
@@ -37,7 +37,7 @@ QStringList ReceivingPanel::values()
     return { QStringLiteral("DINHEIRO"), QStringLiteral("CHEQUE A VISTA"), QStringLiteral("CHEQUE PRE"),
         QStringLiteral("DEPOSITO"), QStringLiteral("CARTAO CREDITO"), QStringLiteral("CARTAO DEBITO"),
         QStringLiteral("PARCELADO"), QStringLiteral("BOLETO"), QStringLiteral("PROMISSÓRIA"), QStringLiteral("TICKET"),
-        QStringLiteral("A PRAZO"), QStringLiteral("OUTROS") };
+        QStringLiteral("A PRAZO"), QStringLiteral("OUTROS"), QStringLiteral("PIX") };
 }
 
 ReceivingPanel::ReceivingPanel(QWidget* parent)

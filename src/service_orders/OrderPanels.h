@@ -22,6 +22,7 @@ public:
     // The payment kinds: captions shown and values stored, in the order of the radio buttons.
     static QStringList captions();
     static QStringList values();
+    static constexpr int pix = 12; // the id of "PIX"
 
     QButtonGroup* kinds = nullptr;
     QLabel* amountDue = nullptr;

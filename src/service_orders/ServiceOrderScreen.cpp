@@ -5,6 +5,7 @@
 #include "data/Table.h"
 #include "platform/Clock.h"
 #include "platform/Formats.h"
+#include "counter/PixWindow.h"
 #include "platform/Prompt.h"
 #include "registries/ClientsScreen.h"
 #include "registries/JobRoles.h"
@@ -416,7 +417,17 @@ void TFormOrdem::buildForm()
     connect(m_receiving->leave, &QPushButton::clicked, this, &TFormOrdem::leaveReceiving);
     connect(m_receiving->paid, &QRadioButton::clicked, this, [this] { setPaid(true); });
     connect(m_receiving->notPaid, &QRadioButton::clicked, this, [this] { setPaid(false); });
-    connect(m_receiving->kinds, &QButtonGroup::idClicked, this, [this] {
+    connect(m_receiving->kinds, &QButtonGroup::idClicked, this, [this](int id) {
+        if (id == ReceivingPanel::pix && hasOrder()) {
+            // Paid to the cent by the code: the amount received is the amount due.
+            const double due = m_order->number(QStringLiteral("VrTotal"));
+            const QString reference = fmt::formatFloat(QStringLiteral("000000"), m_order->number(QStringLiteral("Codigo")));
+            if (PixWindow::show(m_db, due, reference, this)) {
+                m_receiving->received->setValue(due);
+                m_receiving->confirm->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
         m_receiving->received->setFocus(Qt::OtherFocusReason);
         m_receiving->received->selectAll();
     });

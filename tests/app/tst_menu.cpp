@@ -114,6 +114,7 @@ private Q_SLOTS:
     void passwordChange_data();
     void passwordChange();
     void settingsFirstSaveCreatesRecord();
+    void pixReceiverForAdministratorsOnly();
     void footerMessagesSaveFromEitherPage();
 
     void backupClosesAndReopensEverything();
@@ -735,6 +736,38 @@ void TestMenu::settingsFirstSaveCreatesRecord()
     QTest::keyClicks(screen.discountBox(), QStringLiteral("100"));
     screen.saveButton()->click();
     QCOMPARE(sql::select(m_tdb->db(), QStringLiteral("SELECT Desconto FROM configExt")).rows, QList<QVariantList>({ { 100.0 } }));
+}
+
+void TestMenu::pixReceiverForAdministratorsOnly()
+{
+    TFormConfigs operatorScreen(m_tdb->db());
+    QVERIFY(!operatorScreen.pixKeyBox());
+
+    TFormConfigs screen(m_tdb->db(), nullptr, true);
+    QVERIFY(screen.pixKeyBox());
+    auto typeAndSave = [&](const QString& key, const QString& name, const QString& city) {
+        screen.pixKeyBox()->setText(key);
+        screen.pixNameBox()->setText(name);
+        screen.pixCityBox()->setText(city);
+        screen.pixSaveButton()->click();
+    };
+    // A wrong check digit or a name over 25 letters: refused, nothing stored.
+    typeAndSave(QStringLiteral("11.222.333/0001-82"), QStringLiteral("LOJA"), QStringLiteral("RECIFE"));
+    QVERIFY(m_prompt->lastMessage().contains(QStringLiteral("CNPJ inválido")));
+    typeAndSave(QStringLiteral("11.222.333/0001-81"), QStringLiteral("ASSISTENCIA TECNICA DO ZE DA ESQUINA"),
+        QStringLiteral("RECIFE"));
+    QVERIFY(m_prompt->lastMessage().contains(QStringLiteral("limite é 25")));
+    QVERIFY(m_tdb->db().shopSetting(QStringLiteral("pix.chave")).isEmpty());
+
+    typeAndSave(QStringLiteral("11.222.333/0001-81"), QStringLiteral("Eletrônica Conceição"), QStringLiteral("São Luís"));
+    QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Dados do PIX gravados."));
+    // Stored as the code carries them, and shown so.
+    QCOMPARE(m_tdb->db().shopSetting(QStringLiteral("pix.chave")), QStringLiteral("11222333000181"));
+    QCOMPARE(m_tdb->db().shopSetting(QStringLiteral("pix.nome")), QStringLiteral("ELETRONICA CONCEICAO"));
+    QCOMPARE(m_tdb->db().shopSetting(QStringLiteral("pix.cidade")), QStringLiteral("SAO LUIS"));
+    QCOMPARE(screen.pixNameBox()->text(), QStringLiteral("ELETRONICA CONCEICAO"));
+    TFormConfigs again(m_tdb->db(), nullptr, true);
+    QCOMPARE(again.pixKeyBox()->text(), QStringLiteral("11222333000181"));
 }
 
 void TestMenu::footerMessagesSaveFromEitherPage()

@@ -3,6 +3,8 @@
 #include "TestDatabase.h"
 #include "counter/CounterPanels.h"
 #include "counter/CounterScreen.h"
+#include "counter/PixWindow.h"
+#include "registries/PixSettings.h"
 #include "counter/SaleDocument.h"
 #include "counter/SaleRules.h"
 #include "data/Query.h"
@@ -15,6 +17,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -138,6 +141,7 @@ private Q_SLOTS:
     void deletingNeedsTheAdministratorsPassword();
     void orderDocumentOfAConsumerSale();
     void smallPaperCouponOfASale();
+    void pixShowsTheCodeOfTheAmountToPay();
 
 private:
     Database& db() { return m_tdb->db(); }
@@ -797,6 +801,61 @@ void TestCounter::smallPaperCouponOfASale()
              "P.V Nº : 0001", "Data / Hora 14/03/2026 09:30:00", "CLIENTE: CONSUMIDOR", "Cupom Não Fiscal",
              "CANETA AZUL", "2,00", "10,00", "20,00", "CABO USB", "5,50", "25,50", "1,50", "24,00" })
         QVERIFY2(texts.contains(QString::fromUtf8(expected)), qPrintable(texts.join(u'|')));
+}
+
+
+void TestCounter::pixShowsTheCodeOfTheAmountToPay()
+{
+    TFormFrenteCaixa& counter = openCounter();
+    key(counter, Qt::Key_F9);
+    scan(counter, QStringLiteral("7891000000017"), QStringLiteral("2"));
+    scan(counter, QStringLiteral("7891000000024"));
+    key(counter, Qt::Key_F6);
+    QVERIFY(counter.paymentPanel()->isVisible());
+
+    // No receiver set up: the message says who sets it, and no code is shown.
+    bool shown = false;
+    screens::ScopedInterceptor none([&](QDialog*) {
+        shown = true;
+        return 0;
+    });
+    counter.paymentPanel()->forms->button(counter::PaymentPanel::pix)->click();
+    QVERIFY(!shown);
+    QVERIFY(m_prompt->lastMessage().contains(QStringLiteral("chave PIX da loja não foi configurada")));
+
+    QCOMPARE(pixsettings::save(db(), { QStringLiteral("loja@exemplo.com.br"), QStringLiteral("Loja do Zé"),
+                                         QStringLiteral("Recife") }),
+        QString());
+    QString payload;
+    QString copyText;
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("pix.png"));
+    screens::ScopedInterceptor grab([&](QDialog* d) {
+        auto* window = qobject_cast<PixWindow*>(d);
+        if (!window)
+            return 0;
+        payload = window->payload();
+        window->codeView()->pixmap().toImage().save(png);
+        copyText = window->textBox()->text();
+        return 1;
+    });
+    counter.paymentPanel()->forms->button(counter::PaymentPanel::pix)->click();
+    // The amount to pay (2 x 10,00 + 5,50), the sale's number as reference, the shop as receiver.
+    QVERIFY(payload.contains(QStringLiteral("540525.50")));
+    QVERIFY(payload.contains(QStringLiteral("0119loja@exemplo.com.br")));
+    QVERIFY(payload.contains(QStringLiteral("5910LOJA DO ZE")));
+    QVERIFY(payload.contains(QStringLiteral("62080504") + counter.sales().text(QStringLiteral("CodVenda")).rightJustified(4, u'0')));
+    QCOMPARE(copyText, payload);
+    // What the screen shows is what a phone reads.
+    QCOMPARE(QString::fromUtf8(runTool(QStringLiteral("zbarimg"), { QStringLiteral("--raw"), QStringLiteral("-q"), png })).trimmed(),
+        payload);
+    // Paid to the cent: no change, and F11 finalizes the sale as paid by PIX.
+    QCOMPARE(counter.receivedBox()->text(), QStringLiteral("25,50"));
+    key(counter, Qt::Key_F11);
+    QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Venda Finalizada com Sucesso!"));
+    const sql::Result r = sql::select(db(), QStringLiteral("SELECT ForPagamento, VrRecebido FROM tbVendas WHERE Chave = ?"),
+        { currentSaleKey() });
+    QCOMPARE(r.rows.at(0), (QVariantList { QStringLiteral("PIX"), 25.5 }));
 }
 
 QTEST_MAIN(TestCounter)
