@@ -107,6 +107,7 @@ private Q_SLOTS:
     void removingItemsTotalsTheSaleAgain();
     void screenFindsASaleAndTakesAnItemBack();
     void finalizedSaleCancelledWithItsItemsAndStockComesBack();
+    void nothingToRemoveAsksNothing();
     void voucherRefusals_data();
     void voucherRefusals();
     void voucherReadBackFromItsPdf();
@@ -256,6 +257,26 @@ void TestExchange::finalizedSaleCancelledWithItsItemsAndStockComesBack()
     QCOMPARE(saleField(db(), older, "VrVenda"), 5.5);
     QCOMPARE(screen.grid()->model()->rowCount(), 1);
     QVERIFY(m_prompt->messages().isEmpty());
+}
+
+// With no sale, or a sale without items, the buttons have nothing to act on and ask nothing (an
+// unexpected question would fail here).
+void TestExchange::nothingToRemoveAsksNothing()
+{
+    {
+        TFTrocaDev screen(db());
+        screen.show();
+        screen.button(QStringLiteral("Cancelar Item Selecionado"))->click();
+        screen.button(QStringLiteral("&Cancelar Cupom"))->click();
+        QCOMPARE(screen.shown(QStringLiteral("Nº da Venda ")), QString());
+    }
+    const qint64 sale = addSale(db(), 1, QStringLiteral("S"), 0.0, {});
+    TFTrocaDev screen(db());
+    screen.show();
+    QCOMPARE(screen.shown(QStringLiteral("Nº da Venda ")), QStringLiteral("0001"));
+    screen.button(QStringLiteral("Cancelar Item Selecionado"))->click();
+    QVERIFY(m_prompt->shown.isEmpty());
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM tbVendas WHERE Chave = ?"), { sale }), 1);
 }
 
 void TestExchange::voucherRefusals_data()
