@@ -1,10 +1,20 @@
 #include "../printing/PrintingTestSupport.h"
+#include "ScriptedPrompt.h"
 #include "TestDatabase.h"
 #include "TestSupport.h"
 #include "data/Query.h"
 #include "printing/Layout.h"
 #include "printing/Painting.h"
+#include "printing/ReportPreview.h"
 #include "service_orders/OrderDocuments.h"
+#include "service_orders/OrderPanels.h"
+#include "service_orders/PdfExport.h"
+#include "service_orders/ServiceOrderScreen.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 
 #include <QFile>
 #include <QImage>
@@ -225,6 +235,110 @@ private Q_SLOTS:
         QVERIFY(laid.document.pages[1].findText(QStringLiteral("Preço unitario")));
         QVERIFY(laid.document.pages[1].findText(QStringLiteral("PECA 60")));
         QVERIFY(laid.document.pages[1].findText(QStringLiteral("60,00")));
+    }
+
+    // Printing and saving need the client: without it neither previews nor asks where to save.
+    void nothingToPrintWithoutAClient()
+    {
+        ScriptedPrompt prompt;
+        addOrder(true);
+        exec(db(), QStringLiteral("UPDATE TOrdemServico SET CodCliente = NULL"));
+        TFormOrdem screen(db());
+        screen.show();
+        const QString nothing = QStringLiteral("Nenhum dado para impresão! ");
+        screen.imprimirOrdem();
+        screen.imprimirComValores();
+        screen.imprimirSemValores();
+        screen.imprimirReciboA4();
+        screen.salvarOsPdf();
+        screen.salvarOrcamentoPdf();
+        QCOMPARE(prompt.messages(), QStringList(6, nothing));
+    }
+
+    // The popup saves the order and the quote under their own names, with this order's data.
+    void savingAsPdf()
+    {
+        ScriptedPrompt prompt;
+        const qint64 chave = addOrder(true);
+        // Another order after it: the screen opens at the last one and is moved back.
+        exec(db(),
+            QStringLiteral(
+                "INSERT INTO TOrdemServico (Codigo, OsOc, CodCliente, NomeCliente) VALUES (124, 'PV', 7, 'OUTRO')"));
+        TFormOrdem screen(db());
+        screen.show();
+        QVERIFY(screen.goToOrder(chave));
+        const QString orderFile = m_dir.filePath(QStringLiteral("ordem.pdf"));
+        prompt.file(orderFile);
+        screen.salvarOsPdf();
+        QCOMPARE(prompt.shown.at(0).kind, ScriptedPrompt::Shown::SaveFile);
+        QVERIFY2(
+            prompt.shown.at(0).text.endsWith(QStringLiteral("/O.S 000123.pdf")), qPrintable(prompt.shown.at(0).text));
+        QCOMPARE(prompt.messages(), QStringList { QStringLiteral("PDF Gerado com Sucesso!") });
+        QString text = QString::fromUtf8(runTool(QStringLiteral("pdftotext"), { orderFile, QStringLiteral("-") }));
+        QVERIFY(text.contains(QStringLiteral("ORDEM DE SERVIÇO Nº 000123")));
+        QVERIFY(text.contains(QStringLiteral("RUA DAS FLORES 10")));
+        QVERIFY(!text.contains(QStringLiteral("OUTRO")));
+
+        prompt.clear();
+        const QString quoteFile = m_dir.filePath(QStringLiteral("orcamento"));
+        prompt.file(quoteFile);
+        screen.salvarOrcamentoPdf();
+        QVERIFY(prompt.shown.at(0).text.endsWith(QStringLiteral("/Orçamento 000123.pdf")));
+        text = QString::fromUtf8(
+            runTool(QStringLiteral("pdftotext"), { quoteFile + QStringLiteral(".pdf"), QStringLiteral("-") }));
+        QVERIFY(text.contains(QStringLiteral("ORÇAMENTO Nº 000123")));
+        QVERIFY(text.contains(QStringLiteral("NÃO TEM VALOR FISCAL")));
+
+        // Cancelled: nothing written, nothing said.
+        prompt.clear();
+        prompt.file(QString());
+        screen.salvarOsPdf();
+        QCOMPARE(prompt.messages(), QStringList());
+
+        // A logo that cannot be read is reported before anyone is asked where to save.
+        exec(db(), QStringLiteral("UPDATE logo SET LogoCaminho = ?"), { m_dir.filePath(QStringLiteral("sumiu.png")) });
+        prompt.clear();
+        screen.salvarOsPdf();
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.shown.at(0).icon, PromptIcon::Error);
+        QVERIFY(prompt.shown.at(0).text.contains(QStringLiteral("sumiu.png")));
+    }
+
+    // The quote panel: one option at a time, with its own print button; asked again, it says so.
+    void quotePanel()
+    {
+        ScriptedPrompt prompt;
+        addOrder(true);
+        TFormOrdem screen(db());
+        screen.show();
+        QuotePanel* panel = screen.quotePanel();
+        screen.imprimirOrcamento();
+        QVERIFY(panel->isVisible());
+        QVERIFY(panel->withPrices->isChecked());
+        QVERIFY(panel->printWith->isVisible());
+        QVERIFY(!panel->printWithout->isVisible());
+        panel->withoutPrices->click();
+        QVERIFY(!panel->withPrices->isChecked());
+        QVERIFY(!panel->printWith->isVisible());
+        QVERIFY(panel->printWithout->isVisible());
+        screen.imprimirOrcamento();
+        QCOMPARE(prompt.messages(),
+            QStringList { QStringLiteral("Já esta aberta! Selecione a opção desejada e clique no botão imprimir!") });
+        QVERIFY(panel->withPrices->isChecked());
+        QVERIFY(panel->printWith->isVisible());
+
+        // Its print button previews the quote and puts the panel away.
+        QString previewed;
+        QTimer::singleShot(100, [&previewed] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* preview = qobject_cast<printing::ReportPreview*>(w)) {
+                    previewed = preview->windowTitle();
+                    preview->close();
+                }
+        });
+        panel->printWith->click();
+        QVERIFY2(previewed.contains(QStringLiteral("Orçamento 000123")), qPrintable(previewed));
+        QVERIFY(!panel->isVisible());
     }
 
     void proposedNames()
