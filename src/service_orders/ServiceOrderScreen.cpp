@@ -217,10 +217,7 @@ void TFormOrdem::buildForm()
     m_state->setEditable(true);
     m_state->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_state->setMinimumContentsLength(14);
-    m_state->addItems({ QStringLiteral("EM ABERTO"), QStringLiteral("PENDENTE"), QStringLiteral("CANCELADO"),
-        QStringLiteral("ABANDONADA PELO CLIENTE"), QStringLiteral("ENTREGUE"), QStringLiteral("RETORNOU"),
-        QStringLiteral("NA BANCADA"), QStringLiteral("FALTANDO PEÇAS"), QStringLiteral("AGUARDANDO PEÇAS"),
-        orders::finished });
+    m_state->addItems(orders::states());
     grid->addWidget(captioned(QStringLiteral("Andamento O.S / OC: "), m_state, header), 0, 4);
 
     auto* clientCode = lineBox(QStringLiteral("CodCliente"), header);

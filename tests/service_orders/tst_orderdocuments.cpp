@@ -84,7 +84,6 @@ class TestOrderDocuments : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { KV_REQUIRE_TEST_ENGINE(); }
 
     void init()
     {
