@@ -115,7 +115,7 @@ TFormPesquisa::TFormPesquisa(Database& db, QWidget* parent)
     m_model = new TableModel(*m_table,
         { { QStringLiteral("Data"), QStringLiteral("Data OS"), {}, 85, {} },
             { QStringLiteral("Codigo"), QStringLiteral("Nº OS"), QStringLiteral("000000"), 65, {} },
-            { QStringLiteral("DataEntrega"), QStringLiteral("Previsão Entrega"), {}, 110, {} },
+            { QStringLiteral("DataEntrega"), QStringLiteral("Previsão Entrega"), {}, 125, {} },
             { QStringLiteral("NomeCliente"), QStringLiteral("Nome do Cliente"), {}, 230, {} },
             { QStringLiteral("Andamento"), QStringLiteral("Situação"), {}, 140, {} },
             { QStringLiteral("Tecnico"), QStringLiteral("Técnico"), {}, 140, {} },

@@ -71,7 +71,7 @@ SearchPanel::SearchPanel(Database& db, QWidget* parent)
             { QStringLiteral("Codigo"), QStringLiteral("Nº O.S"), QStringLiteral("000000"), 70, {} },
             { QStringLiteral("NumSerie"), QStringLiteral("Nº Serie"), {}, 120, {} },
             { QStringLiteral("Equopamento"), QStringLiteral("Equipamento"), {}, 160, {} },
-            { QStringLiteral("NomeCliente"), QStringLiteral("NomeCliente"), {}, 240, {} },
+            { QStringLiteral("NomeCliente"), QStringLiteral("Cliente"), {}, 240, {} },
             { QStringLiteral("Fone"), QStringLiteral("Fone"), {}, 110, {} } },
         this);
     m_model->attach(grid);
@@ -187,7 +187,7 @@ QList<QVariantMap> previousServices(Database& db, bool bySerial, const QVariant&
 }
 
 PreviousServicesPanel::PreviousServicesPanel(Database& db, QWidget* parent)
-    : QGroupBox(QStringLiteral("Serviços Anteriores"), parent)
+    : QGroupBox(QStringLiteral("Histórico de Serviços"), parent)
     , m_db(db)
 {
     setObjectName(QStringLiteral("PanDetalhes"));
@@ -195,8 +195,8 @@ PreviousServicesPanel::PreviousServicesPanel(Database& db, QWidget* parent)
     m_orderModel->setHorizontalHeaderLabels({ QStringLiteral("Data"), QStringLiteral("Hora"), QStringLiteral("Cliente"),
         QStringLiteral("Equipamento"), QStringLiteral("Nº Serie"), QStringLiteral("Total") });
     m_itemModel = new QStandardItemModel(0, 4, this);
-    m_itemModel->setHorizontalHeaderLabels({ QStringLiteral("Descrição"), QStringLiteral("Qtd"),
-        QStringLiteral("Valor Unitário"), QStringLiteral("SubTotal") });
+    m_itemModel->setHorizontalHeaderLabels(
+        { QStringLiteral("Descrição"), QStringLiteral("Qtd"), QStringLiteral("Unitário"), QStringLiteral("SubTotal") });
     auto makeGrid = [this](QStandardItemModel* model, const QString& objectName) {
         auto* view = new QTableView(this);
         view->setObjectName(objectName);
@@ -210,6 +210,9 @@ PreviousServicesPanel::PreviousServicesPanel(Database& db, QWidget* parent)
     };
     orders = makeGrid(m_orderModel, QStringLiteral("previousOrders"));
     items = makeGrid(m_itemModel, QStringLiteral("previousItems"));
+    orders->horizontalHeader()->setStretchLastSection(false);
+    orders->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    orders->setColumnWidth(5, 110);
     items->setColumnWidth(0, 300);
     items->setColumnWidth(2, 80);
     items->setColumnWidth(3, 100);

@@ -12,6 +12,7 @@
 #include "service_orders/ServiceOrderScreen.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -338,6 +339,53 @@ private Q_SLOTS:
         panel->printWith->click();
         QVERIFY2(previewed.contains(QStringLiteral("Orçamento 000123")), qPrintable(previewed));
         QVERIFY(!panel->isVisible());
+    }
+
+    void previews_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("order") << "Ordem de serviço"
+                               << "O.S 000123";
+        QTest::newRow("delivery receipt") << "Recibo de Entrega"
+                                          << "Recibo de Entrega 000123";
+        QTest::newRow("Ctrl+A") << "Ctrl+A"
+                                << "Orçamento 000123";
+        QTest::newRow("Ctrl+B") << "Ctrl+B"
+                                << "Orçamento Sem Valores 000123";
+    }
+
+    // Each command opens its own document in the preview.
+    void previews()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, title);
+        ScriptedPrompt prompt;
+        addOrder(true);
+        TFormOrdem screen(db());
+        screen.show();
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QString previewed;
+        QTimer::singleShot(100, [&previewed] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* preview = qobject_cast<printing::ReportPreview*>(w)) {
+                    previewed = preview->windowTitle();
+                    preview->close();
+                }
+        });
+        if (command.startsWith(QLatin1String("Ctrl+"))) {
+            QTest::keyClick(screen.codeBox(), command.endsWith(u'A') ? Qt::Key_A : Qt::Key_B, Qt::ControlModifier);
+        } else {
+            QPushButton* button = nullptr;
+            for (QPushButton* b : screen.findChildren<QPushButton*>())
+                if (b->text() == command)
+                    button = b;
+            QVERIFY(button);
+            button->click();
+        }
+        QCOMPARE(previewed, QStringLiteral("Visualização de Impressão - ") + title);
+        QCOMPARE(prompt.messages(), QStringList());
     }
 
     void proposedNames()
