@@ -11,6 +11,7 @@
 #include "backup/BackupScreen.h"
 #include "cash/ReceiptsScreen.h"
 #include "counter/CounterScreen.h"
+#include "counter/ExchangeScreen.h"
 #include "counter/PrinterPortScreen.h"
 #include "data/Database.h"
 #include "data/Table.h"
@@ -256,6 +257,12 @@ void TFormMenu::buildMenus()
     entry(admin, QStringLiteral("Relatórios &Gerais"), [this] { openReports(0); });
     entry(admin, QStringLiteral("Relatórios de &Produtos"), [this] { openReports(1); });
     entry(admin, QStringLiteral("Relatórios &Caixa"), [this] { openReports(4); });
+    // Changes and deletes finalized sales without a password: administrators only (see applyAccess).
+    m_exchangeAction = entry(admin, QStringLiteral("&Troca && Devoluções"), [this] {
+        if (m_level == QLatin1String("S"))
+            TFTrocaDev::open(m_db, this);
+    });
+    m_exchangeAction->setVisible(false);
 
     QMenu* control = menu(QStringLiteral("Controle de Ac&esso"), Command::MenuAccessControl);
     entry(control, QStringLiteral("Cadastro Usuarios"), [this] { openUsers(); });
@@ -327,6 +334,7 @@ void TFormMenu::applyAccess()
     permissions::apply(m_level, permissions::readFlags(m_db), m_states);
     applyStates();
     m_importAction->setVisible(m_level == QLatin1String("S"));
+    m_exchangeAction->setVisible(m_level == QLatin1String("S"));
 }
 
 void TFormMenu::setAccessLevel(const QString& level)

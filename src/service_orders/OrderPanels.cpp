@@ -195,3 +195,37 @@ HelpPanel::HelpPanel(QWidget* parent)
     layout->addWidget(list);
     layout->addWidget(leave, 0, Qt::AlignRight);
 }
+
+QuotePanel::QuotePanel(QWidget* parent)
+    : QGroupBox(QStringLiteral("Imprimir Orçamento"), parent)
+{
+    setObjectName(QStringLiteral("ImpreOrcamento"));
+    auto* options = new QGroupBox(QStringLiteral("Selecione Opção: "), this);
+    withPrices = new QRadioButton(QStringLiteral("Impressão c\\ Valores"), options);
+    withoutPrices = new QRadioButton(QStringLiteral("Impressão Sem Valores"), options);
+    auto* optionsLayout = new QVBoxLayout(options);
+    optionsLayout->addWidget(withPrices);
+    optionsLayout->addWidget(withoutPrices);
+    printWith = button(QStringLiteral("  Imprimir (Ctrl+A)"), this);
+    printWith->setObjectName(QStringLiteral("printWith"));
+    printWithout = button(QStringLiteral("  Imprimir (Ctrl+B)"), this);
+    printWithout->setObjectName(QStringLiteral("printWithout"));
+    leave = button(QStringLiteral("Sair"), this);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(options);
+    layout->addWidget(printWith);
+    layout->addWidget(printWithout);
+    layout->addStretch();
+    layout->addWidget(leave);
+    connect(withPrices, &QRadioButton::clicked, this, [this] { choose(true); });
+    connect(withoutPrices, &QRadioButton::clicked, this, [this] { choose(false); });
+    choose(true);
+}
+
+void QuotePanel::choose(bool prices)
+{
+    withPrices->setChecked(prices);
+    withoutPrices->setChecked(!prices);
+    printWith->setVisible(prices);
+    printWithout->setVisible(!prices);
+}

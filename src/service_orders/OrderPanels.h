@@ -96,3 +96,19 @@ public:
     QListWidget* list = nullptr;
     QPushButton* leave = nullptr;
 };
+
+// "ImpreOrcamento": the quote printed with or without its prices.
+class QuotePanel : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit QuotePanel(QWidget* parent = nullptr);
+
+    // Chooses an option: its print button shows, the other one hides.
+    void choose(bool withPrices);
+
+    QRadioButton* withPrices = nullptr; // "Impressão c\ Valores"
+    QRadioButton* withoutPrices = nullptr; // "Impressão Sem Valores"
+    QPushButton* printWith = nullptr; // "  Imprimir (Ctrl+A)"
+    QPushButton* printWithout = nullptr; // "  Imprimir (Ctrl+B)"
+    QPushButton* leave = nullptr; // "Sair"
+};

@@ -9,6 +9,13 @@
 
 namespace orders {
 
+QStringList states()
+{
+    return { QStringLiteral("EM ABERTO"), QStringLiteral("PENDENTE"), QStringLiteral("CANCELADO"),
+        QStringLiteral("ABANDONADA PELO CLIENTE"), QStringLiteral("ENTREGUE"), QStringLiteral("RETORNOU"),
+        QStringLiteral("NA BANCADA"), QStringLiteral("FALTANDO PEÇAS"), QStringLiteral("AGUARDANDO PEÇAS"), finished };
+}
+
 bool isLocked(const QString& andamento) { return andamento.trimmed().toUpper() == finished; }
 
 int nextNumber(Database& db)

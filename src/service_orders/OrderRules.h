@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <QVariant>
 #include <optional>
@@ -18,6 +19,9 @@ inline const QString open = QStringLiteral("EM ABERTO");
 inline const QString kindOrder = QStringLiteral("PV");
 inline const QString kindQuote = QStringLiteral("OC");
 inline const QString cashPayment = QStringLiteral("DINHEIRO");
+
+// The states an order goes through, as the state lists offer them.
+QStringList states();
 
 // A finished order refuses every change until the administrator reopens it.
 bool isLocked(const QString& andamento);

@@ -7,12 +7,16 @@
 #include "platform/Formats.h"
 #include "counter/PixWindow.h"
 #include "platform/Prompt.h"
+#include "printing/Layout.h"
+#include "printing/ReportPreview.h"
 #include "registries/ClientsScreen.h"
 #include "registries/JobRoles.h"
 #include "registries/ProductStock.h"
 #include "registries/ServiceOrderClientPicker.h"
 #include "service_orders/OrderPanels.h"
 #include "service_orders/OrderRules.h"
+#include "service_orders/OrderSearchPanels.h"
+#include "service_orders/PdfExport.h"
 #include "widgets/Captioned.h"
 #include "widgets/EnterMovesFocus.h"
 #include "widgets/FieldLink.h"
@@ -214,10 +218,7 @@ void TFormOrdem::buildForm()
     m_state->setEditable(true);
     m_state->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_state->setMinimumContentsLength(14);
-    m_state->addItems({ QStringLiteral("EM ABERTO"), QStringLiteral("PENDENTE"), QStringLiteral("CANCELADO"),
-        QStringLiteral("ABANDONADA PELO CLIENTE"), QStringLiteral("ENTREGUE"), QStringLiteral("RETORNOU"),
-        QStringLiteral("NA BANCADA"), QStringLiteral("FALTANDO PEÇAS"), QStringLiteral("AGUARDANDO PEÇAS"),
-        orders::finished });
+    m_state->addItems(orders::states());
     grid->addWidget(captioned(QStringLiteral("Andamento O.S / OC: "), m_state, header), 0, 4);
 
     auto* clientCode = lineBox(QStringLiteral("CodCliente"), header);
@@ -238,8 +239,8 @@ void TFormOrdem::buildForm()
     auto* serialLayout = new QHBoxLayout(serialRow);
     serialLayout->setContentsMargins(0, 0, 0, 0);
     serialLayout->addWidget(lineBox(QStringLiteral("NumSerie"), serialRow), 1);
-    auto* bySerial = makeButton(
-        QStringLiteral("..."), serialRow, QStringLiteral("Serviços anteriores deste número de série (F8)"));
+    auto* bySerial = makeButton(QStringLiteral("..."), serialRow,
+        QStringLiteral("Consultar Serviços Anterios por esse Nº de serie! Atalho Tecle (F8)"));
     serialLayout->addWidget(bySerial);
     grid->addWidget(captioned(QStringLiteral("Nº Serie"), serialRow, header, &label), 2, 3);
     m_captionLabels.insert(QStringLiteral("NumSerie"), label);
@@ -265,7 +266,7 @@ void TFormOrdem::buildForm()
     auto* seller = lineBox(QStringLiteral("CodVendedor"), header);
     seller->setToolTip(QStringLiteral("Código do funcionário vendedor, para as comissões"));
     grid->addWidget(captioned(QStringLiteral("Cod. Vendedor"), seller, header), 4, 3);
-    auto* previous = makeButton(QStringLiteral("(F7)"), header, QStringLiteral("Serviços anteriores deste cliente"));
+    auto* previous = makeButton(QStringLiteral("(F7)"), header, QStringLiteral("Consultar Serviços Anterios!"));
     grid->addWidget(previous, 4, 4, Qt::AlignBottom);
 
     // Items.
@@ -337,9 +338,13 @@ void TFormOrdem::buildForm()
     m_number = new NumberPanel(this);
     m_captions = new CaptionPanel(this);
     m_help = new HelpPanel(this);
-    for (QWidget* p :
-        std::initializer_list<QWidget*> { m_receiving, m_discount, m_reopenPanel, m_number, m_captions, m_help })
+    m_quote = new QuotePanel(this);
+    m_search = new SearchPanel(m_db, this);
+    m_previous = new PreviousServicesPanel(m_db, this);
+    for (QWidget* p : panels())
         p->hide();
+    m_orderPdf = new TPDFEx(this);
+    m_quotePdf = new TPDFEx(this);
 
     // Commands.
     auto* bar = new QHBoxLayout;
@@ -348,13 +353,16 @@ void TFormOrdem::buildForm()
     m_save->setEnabled(false);
     auto* cancel = makeButton(QStringLiteral("&Cancelar"), this);
     auto* remove = makeButton(QStringLiteral("&Deletar"), this);
-    auto* search = makeButton(QStringLiteral("Localizar"), this);
+    auto* search = makeButton(QStringLiteral("Localizar"), this, QStringLiteral("Localizar Ordem!!!"));
     m_finish = makeButton(QStringLiteral("Finalizar (F2)"), this);
     m_reopen = makeButton(QStringLiteral("Alterar O.S"), this);
     m_reopen->hide();
-    auto* printOrder = makeButton(QStringLiteral("Ordem de serviço"), this);
-    auto* printQuote = makeButton(QStringLiteral("Imprimir Orçamento"), this);
-    auto* printDelivery = makeButton(QStringLiteral("Recibo de Entrega"), this);
+    auto* printOrder
+        = makeButton(QStringLiteral("Ordem de serviço"), this, QStringLiteral("Imprimir ordem de serviço!"));
+    auto* printQuote
+        = makeButton(QStringLiteral("Imprimir Orçamento"), this, QStringLiteral("Imprimir/Visualizar Orçamento"));
+    auto* printDelivery
+        = makeButton(QStringLiteral("Recibo de Entrega"), this, QStringLiteral("Imprimir recibo de entrega!"));
     auto* thermal = makeButton(QStringLiteral("Impr.Termica"), this);
     thermal->setToolTip(QStringLiteral("Imprimir (Impressora Não Fiscal) cupom!"));
     // Shown only when a coupon printer was set up by the time the screen opened.
@@ -385,8 +393,7 @@ void TFormOrdem::buildForm()
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(header);
     layout->addWidget(itemsBox, 1);
-    for (QWidget* p :
-        std::initializer_list<QWidget*> { m_receiving, m_discount, m_reopenPanel, m_number, m_captions, m_help })
+    for (QWidget* p : panels())
         layout->addWidget(p);
     layout->addLayout(documents);
     layout->addLayout(bar);
@@ -405,12 +412,17 @@ void TFormOrdem::buildForm()
     connect(m_discountButton, &QPushButton::clicked, this, &TFormOrdem::desconto);
     connect(help, &QToolButton::clicked, this, [this] { m_help->show(); });
     connect(m_help->leave, &QPushButton::clicked, m_help, &QWidget::hide);
-    connect(search, &QPushButton::clicked, this, [this] { notYet(QStringLiteral("Localizar")); });
-    connect(previous, &QPushButton::clicked, this, [this] { notYet(QStringLiteral("Serviços anteriores")); });
-    connect(bySerial, &QPushButton::clicked, this, [this] { notYet(QStringLiteral("Serviços anteriores")); });
-    connect(printOrder, &QPushButton::clicked, this, [this] { notYet(QStringLiteral("Ordem de serviço")); });
-    connect(printQuote, &QPushButton::clicked, this, [this] { notYet(QStringLiteral("Imprimir Orçamento")); });
-    connect(printDelivery, &QPushButton::clicked, this, [this] { notYet(QStringLiteral("Recibo de Entrega")); });
+    connect(search, &QPushButton::clicked, this, &TFormOrdem::localizar);
+    connect(previous, &QPushButton::clicked, this, [this] { servicosAnteriores(false); });
+    connect(bySerial, &QPushButton::clicked, this, [this] { servicosAnteriores(true); });
+    connect(printOrder, &QPushButton::clicked, this, &TFormOrdem::imprimirOrdem);
+    connect(printQuote, &QPushButton::clicked, this, &TFormOrdem::imprimirOrcamento);
+    connect(printDelivery, &QPushButton::clicked, this, &TFormOrdem::imprimirReciboA4);
+    connect(m_quote->printWith, &QPushButton::clicked, this, &TFormOrdem::imprimirComValores);
+    connect(m_quote->printWithout, &QPushButton::clicked, this, &TFormOrdem::imprimirSemValores);
+    connect(m_quote->leave, &QPushButton::clicked, m_quote, &QWidget::hide);
+    connect(m_search, &SearchPanel::orderChosen, this, &TFormOrdem::goToOrder);
+    connect(m_previous, &PreviousServicesPanel::used, this, &TFormOrdem::Os_Finalizadas);
     connect(thermal, &QPushButton::clicked, this, &TFormOrdem::imprimirCupom);
 
     connect(m_receiving->confirm, &QPushButton::clicked, this, &TFormOrdem::confirmarRecebimento);
@@ -466,10 +478,8 @@ void TFormOrdem::buildForm()
             QMenu menu(this);
             menu.addAction(QStringLiteral("Inserir Nº O.S Inicial"), this, &TFormOrdem::showNumberPanel);
             menu.addAction(QStringLiteral("Personalizar Campos"), this, &TFormOrdem::showCaptionPanel);
-            menu.addAction(
-                QStringLiteral("Salvar O.S PDF "), this, [this] { notYet(QStringLiteral("Salvar O.S PDF")); });
-            menu.addAction(QStringLiteral("Salvar Orçamento PDF"), this,
-                [this] { notYet(QStringLiteral("Salvar Orçamento PDF")); });
+            menu.addAction(QStringLiteral("Salvar O.S PDF "), this, &TFormOrdem::salvarOsPdf);
+            menu.addAction(QStringLiteral("Salvar Orçamento PDF"), this, &TFormOrdem::salvarOrcamentoPdf);
             menu.exec(w->mapToGlobal(at));
         });
     }
@@ -571,9 +581,9 @@ void TFormOrdem::openTables()
         m_captionsTable->open();
     m_captionsTable->first();
     m_captions->change->setEnabled(true);
-    for (QWidget* p :
-        std::initializer_list<QWidget*> { m_receiving, m_discount, m_reopenPanel, m_number, m_captions, m_help })
+    for (QWidget* p : panels())
         p->hide();
+    m_openedOn = Clock::instance().today();
     fillStaffLists();
     applyCaptions();
     orderChanged();
@@ -686,10 +696,116 @@ void TFormOrdem::imprimirReciboEntrega()
         [](coupon::Model) { return QStringLiteral("Impressão Enviada com Sucesso!!!"); });
 }
 
-void TFormOrdem::notYet(const QString& what)
+// --- Documents ------------------------------------------------------------------------------
+
+QVariantMap TFormOrdem::currentOrder() const
 {
-    Prompt::instance().information(
-        QStringLiteral("%1: esta função ainda não está disponível nesta versão.").arg(what), QStringLiteral("Kelvora"));
+    QVariantMap order;
+    const QVariantList record = m_order->record();
+    for (int i = 0; i < record.size(); ++i)
+        order.insert(m_order->def().fields[i].name, record[i]);
+    return order;
+}
+
+std::optional<printing::Report> TFormOrdem::document(orderdocs::Kind kind)
+{
+    if (hasOrder())
+        m_order->flushEditors();
+    if (!hasOrder() || m_order->value(QStringLiteral("CodCliente")).isNull()) {
+        Prompt::instance().information(QStringLiteral("Nenhum dado para impresão! "));
+        return std::nullopt;
+    }
+    // What the screen shows, pending changes included, with the client as registered now.
+    return orderdocs::build(kind, orderdocs::gather(m_db, currentOrder()));
+}
+
+void TFormOrdem::printDocument(orderdocs::Kind kind)
+{
+    if (const auto report = document(kind))
+        printing::ReportPreview::exec(*report, this);
+}
+
+void TFormOrdem::saveDocument(TPDFEx* pdf, orderdocs::Kind kind)
+{
+    const auto report = document(kind);
+    if (!report)
+        return;
+    // A logo that cannot be read stops the document before anyone is asked where to save it.
+    const printing::LayoutResult laid = printing::layoutReport(*report);
+    if (!laid.ok()) {
+        Prompt::instance().error(laid.error);
+        return;
+    }
+    pdf->fileName = orderdocs::proposedName(kind, currentOrder());
+    pdf->report = *report;
+    pdf->Salvar();
+}
+
+void TFormOrdem::imprimirOrdem() { printDocument(orderdocs::Kind::ServiceOrder); }
+
+void TFormOrdem::imprimirOrcamento()
+{
+    if (m_quote->isVisible())
+        Prompt::instance().information(
+            QStringLiteral("Já esta aberta! Selecione a opção desejada e clique no botão imprimir!"));
+    m_quote->show();
+    m_quote->choose(true);
+}
+
+void TFormOrdem::imprimirComValores()
+{
+    m_quote->hide();
+    printDocument(orderdocs::Kind::QuoteWithPrices);
+}
+
+void TFormOrdem::imprimirSemValores()
+{
+    m_quote->hide();
+    printDocument(orderdocs::Kind::QuoteWithoutPrices);
+}
+
+void TFormOrdem::imprimirReciboA4() { printDocument(orderdocs::Kind::DeliveryReceipt); }
+
+void TFormOrdem::salvarOsPdf() { saveDocument(m_orderPdf, orderdocs::Kind::ServiceOrder); }
+
+void TFormOrdem::salvarOrcamentoPdf() { saveDocument(m_quotePdf, orderdocs::Kind::QuoteWithPrices); }
+
+// --- Searches -------------------------------------------------------------------------------
+
+void TFormOrdem::localizar() { m_search->start(SearchPanel::Mode::Number); }
+
+bool TFormOrdem::goToOrder(qint64 chave)
+{
+    if (!m_order->isActive())
+        return false;
+    if (m_order->state() != Table::State::Browse && !m_order->post())
+        return false;
+    // An order another computer has just opened is not in this screen's view yet.
+    if (!m_order->findKey({ chave }) && !(m_order->refresh() && m_order->findKey({ chave })))
+        return false;
+    Os_Finalizadas();
+    return true;
+}
+
+void TFormOrdem::servicosAnteriores(bool bySerial)
+{
+    if (hasOrder())
+        m_order->flushEditors();
+    const QVariant value = hasOrder()
+        ? m_order->value(bySerial ? QStringLiteral("NumSerie") : QStringLiteral("CodCliente"))
+        : QVariant();
+    if (value.isNull() || value.toString().trimmed().isEmpty()) {
+        Prompt::instance().information(bySerial
+                ? QStringLiteral("Impossivel Identificar serviços anteriores sem o Nº Serie do Produto!")
+                : QStringLiteral("Impossivel Identificar serviços anteriores sem o Codigo do Cliente selecionado!"));
+        return;
+    }
+    m_previous->showOrders(previousServices(m_db, bySerial, value, m_openedOn));
+}
+
+QList<QWidget*> TFormOrdem::panels() const
+{
+    return { m_receiving, m_discount, m_reopenPanel, m_number, m_captions, m_help, m_quote, m_search, m_previous };
 }
 
 bool TFormOrdem::hasOrder() { return m_order->isActive() && !m_order->isEmpty(); }
@@ -1361,7 +1477,7 @@ bool TFormOrdem::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (watched->objectName() == QLatin1String("numberLabel")) {
-            notYet(QStringLiteral("Localizar"));
+            localizar();
             return true;
         }
         return false;
@@ -1396,10 +1512,10 @@ bool TFormOrdem::eventFilter(QObject* watched, QEvent* event)
     if (mods == Qt::ControlModifier) {
         switch (k) {
         case Qt::Key_A:
-            notYet(QStringLiteral("Imprimir O.S com valor"));
+            imprimirComValores();
             return true;
         case Qt::Key_B:
-            notYet(QStringLiteral("Imprimir O.S sem valor"));
+            imprimirSemValores();
             return true;
         case Qt::Key_D:
             showCaptionPanel();
@@ -1433,7 +1549,7 @@ bool TFormOrdem::eventFilter(QObject* watched, QEvent* event)
             return true;
         case Qt::Key_F7:
         case Qt::Key_F8:
-            notYet(QStringLiteral("Serviços anteriores"));
+            servicosAnteriores(k == Qt::Key_F8);
             return true;
         case Qt::Key_F12:
             confirmarRecebimento();

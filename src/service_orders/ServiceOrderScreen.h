@@ -1,8 +1,11 @@
 #pragma once
 
+#include "printing/Report.h"
 #include "registries/ClientPicker.h"
 #include "registries/ProductPicker.h"
+#include "service_orders/OrderDocuments.h"
 
+#include <QDate>
 #include <QDialog>
 #include <QVariant>
 #include <optional>
@@ -12,6 +15,7 @@ class Database;
 class DiscountPanel;
 class HelpPanel;
 class NumberPanel;
+class PreviousServicesPanel;
 class QAbstractButton;
 class QButtonGroup;
 class QComboBox;
@@ -19,10 +23,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class QuotePanel;
 class ReceivingPanel;
 class ReopenPanel;
+class SearchPanel;
 class Table;
 class TableModel;
+class TPDFEx;
 class TRealEdit;
 
 // "Ordem de Serviços / Orçamento": one service order or quote from intake to payment, its items
@@ -63,6 +70,11 @@ public:
     NumberPanel* numberPanel() const { return m_number; }
     CaptionPanel* captionPanel() const { return m_captions; }
     HelpPanel* helpPanel() const { return m_help; }
+    QuotePanel* quotePanel() const { return m_quote; }
+    SearchPanel* searchPanel() const { return m_search; }
+    PreviousServicesPanel* previousPanel() const { return m_previous; }
+    TPDFEx* orderPdf() const { return m_orderPdf; }
+    TPDFEx* quotePdf() const { return m_quotePdf; }
     QLabel* caption(const QString& field) const; // the label of a customisable box
 
     // --- Commands, as buttons and keys run them.
@@ -77,6 +89,19 @@ public:
     void finalizar(); // "Finalizar (F2)", F2
     void imprimirCupom(); // F6, "Impr.Termica": the order's coupon
     void imprimirReciboEntrega(); // F4: the delivery-receipt coupon
+    void imprimirOrdem(); // "Ordem de serviço": the order on A4
+    void imprimirOrcamento(); // "Imprimir Orçamento": the quote panel
+    void imprimirComValores(); // Ctrl+A, "  Imprimir (Ctrl+A)": the quote with prices
+    void imprimirSemValores(); // Ctrl+B, "  Imprimir (Ctrl+B)": the quote without prices
+    void imprimirReciboA4(); // "Recibo de Entrega": the delivery receipt on A4
+    void salvarOsPdf(); // popup "Salvar O.S PDF "
+    void salvarOrcamentoPdf(); // popup "Salvar Orçamento PDF"
+    void localizar(); // "Localizar", a click on "Nº Ordem:"
+    void servicosAnteriores(bool bySerial); // F7 (the client's), F8 (the serial number's)
+    // Moves to the order with this Chave, storing the pending change of the order it leaves.
+    bool goToOrder(qint64 chave);
+    // The current order's document, filled; nullopt (after saying why) when there is nothing to print.
+    std::optional<printing::Report> document(orderdocs::Kind kind);
     void confirmarRecebimento(); // "Comfirmar (F12)", F12
     void leaveReceiving(); // "Sair" of the receiving panel
     void toggleReopen(); // "Alterar O.S"
@@ -128,7 +153,10 @@ private:
     void orderChanged();
     void applyCaptions();
     void fillStaffLists();
-    void notYet(const QString& what);
+    QVariantMap currentOrder() const;
+    QList<QWidget*> panels() const;
+    void printDocument(orderdocs::Kind kind);
+    void saveDocument(TPDFEx* pdf, orderdocs::Kind kind);
     bool refuseWhenLocked();
     bool hasOrder();
     bool guardWithoutOrder();
@@ -179,6 +207,12 @@ private:
     NumberPanel* m_number = nullptr;
     CaptionPanel* m_captions = nullptr;
     HelpPanel* m_help = nullptr;
+    QuotePanel* m_quote = nullptr;
+    SearchPanel* m_search = nullptr;
+    PreviousServicesPanel* m_previous = nullptr;
+    TPDFEx* m_orderPdf = nullptr;
+    TPDFEx* m_quotePdf = nullptr;
+    QDate m_openedOn; // the day the screen was shown: its orders are not earlier services
 
     double m_itemSum = 0;
     std::optional<Product> m_lastProduct;

@@ -13,6 +13,7 @@
 #include "cash/ReceiptsScreen.h"
 #include "counter/CounterPanels.h"
 #include "counter/CounterScreen.h"
+#include "counter/ExchangeScreen.h"
 #include "data/Passwords.h"
 #include "data/Query.h"
 #include "data/Table.h"
@@ -103,6 +104,7 @@ private Q_SLOTS:
     void leavingAsksAndStartsBackup();
     void counterNeedsAProduct();
     void clientsOpenAtLastAndImportIsForAdministrators();
+    void exchangesAreForAdministrators();
     void registryScreensOpenFromTheirCommands();
     void printerPortOpensFromTheSettingsMenu();
     void receiptsOpenOnTheirPage();
@@ -132,6 +134,7 @@ private:
     QStringList m_started;
     TFormMenu& menu();
     void loginAs(const QString& user, const QString& password);
+    QString m_nextUser, m_nextPassword;
 };
 
 void TestMenu::init()
@@ -520,6 +523,39 @@ void TestMenu::clientsOpenAtLastAndImportIsForAdministrators()
         QVERIFY(menu().logOff());
     }
     QVERIFY(!menu().action(QStringLiteral("Importar Clientes Veridorar Orvel "))->isVisible());
+}
+
+// The exchanges screen changes and deletes finalized sales without asking a password, so only an
+// administrator is offered it; a custom user whose flags grant the administrative menu is not.
+void TestMenu::exchangesAreForAdministrators()
+{
+    m_tdb->unlockUsers();
+    addUser(m_tdb->db(), QStringLiteral("OPER"), QStringLiteral("o"), QStringLiteral("O"));
+    addUser(m_tdb->db(), QStringLiteral("LIVRE"), QStringLiteral("l"), QStringLiteral("X"));
+    loginAs(QStringLiteral("QZW"), TestDatabase::adminPassword);
+    QAction* exchanges = menu().action(QStringLiteral("&Troca && Devoluções"));
+    QVERIFY(exchanges);
+    QVERIFY(exchanges->isVisible());
+    QStringList opened;
+    screens::ScopedInterceptor i([&](QDialog* d) {
+        if (auto* login = qobject_cast<TFLogin*>(d))
+            return LoginAs { m_nextUser, m_nextPassword }(login);
+        opened << QString::fromLatin1(d->metaObject()->className());
+        return int(QDialog::Rejected);
+    });
+    exchanges->trigger();
+    QCOMPARE(opened, QStringList { QStringLiteral("TFTrocaDev") });
+
+    for (const auto& [user, password] : { std::pair { QStringLiteral("OPER"), QStringLiteral("o") },
+             std::pair { QStringLiteral("LIVRE"), QStringLiteral("l") } }) {
+        m_nextUser = user;
+        m_nextPassword = password;
+        QVERIFY(menu().logOff());
+        QCOMPARE(menu().accessLevel(), user == QLatin1String("OPER") ? QStringLiteral("O") : QStringLiteral("X"));
+        QVERIFY2(!exchanges->isVisible(), qPrintable(user));
+        exchanges->trigger();
+    }
+    QCOMPARE(opened.size(), 1);
 }
 
 void TestMenu::registryScreensOpenFromTheirCommands()
