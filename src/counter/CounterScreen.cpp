@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Formats.h"
 #include "counter/PixWindow.h"
+#include "registries/PixSettings.h"
 #include "platform/Prompt.h"
 #include "printing/ReportPreview.h"
 #include "registries/ClientsScreen.h"
@@ -789,6 +790,13 @@ void TFormFrenteCaixa::finalizar()
         imprimirCupom();
 }
 
+QString TFormFrenteCaixa::pixCode()
+{
+    return pixsettings::printedCode(m_db, m_sales->text(QStringLiteral("ForPagamento")),
+        m_sales->number(QStringLiteral("VrVenda")),
+        fmt::formatFloat(QStringLiteral("0000"), m_sales->number(QStringLiteral("CodVenda"))));
+}
+
 void TFormFrenteCaixa::mostrarPix()
 {
     if (m_sales->isEmpty())
@@ -834,6 +842,7 @@ void TFormFrenteCaixa::imprimirCupom()
     const QVariant seller = m_sales->value(QStringLiteral("CodVendedor"));
     sale.codVendedor = seller.isNull() ? QString() : QString::number(seller.toLongLong());
     sale.operador = m_operator;
+    sale.pixPayload = pixCode();
     const coupon::Company header = couponprinter::companyHeader(m_db);
     couponprinter::print(m_db, this, [&](coupon::Model model) {
         return coupon::sale(header, sale, model, Clock::instance().now());
@@ -852,6 +861,7 @@ void TFormFrenteCaixa::visualizarCupom()
     d.company = company::read(m_db);
     d.operatorName = m_operator;
     d.printedAt = Clock::instance().now();
+    d.pixPayload = pixCode();
     printing::ReportPreview::exec(smallPaperCoupon(d), this);
 }
 
@@ -873,6 +883,7 @@ void TFormFrenteCaixa::imprimirA4()
     d.totalText = m_subTotal->text();
     d.logoFile = sql::select(m_db, QStringLiteral("SELECT LogoCaminho FROM logo LIMIT 1")).scalar().toString();
     d.printedAt = Clock::instance().now();
+    d.pixPayload = pixCode();
     printing::ReportPreview::exec(saleDocument(d), this);
 }
 

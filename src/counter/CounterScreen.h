@@ -85,6 +85,7 @@ public:
     void imprimirA4(); // Ctrl+A
     void imprimirCupom(); // Ctrl+P, and after F11 when the printer is set to print
     void mostrarPix(); // the PIX code of the amount to pay
+    QString pixCode(); // the code printed for a sale paid by PIX, empty otherwise
     void visualizarCupom(); // Ctrl+D
     void sair(); // F12
 

@@ -1,5 +1,7 @@
 #include "counter/SaleDocument.h"
 
+#include "printing/Pix.h"
+
 #include "data/Query.h"
 #include "platform/Formats.h"
 
@@ -141,6 +143,8 @@ Report saleDocument(const SaleDocumentData& d)
         .pointSize(7)
         .align(Qt::AlignHCenter);
     s.label(QRectF(155, 45, 33, 6), saleNo).bold().align(Qt::AlignRight);
+    if (!d.pixPayload.isEmpty())
+        pix::drawBlock(s, 63, w, d.pixPayload, d.sale.value(QStringLiteral("VrVenda")).toDouble());
 
     report.pageFooter()
         .system(QRectF(150, 2, 40, 5), SystemField::PageNumber, QStringLiteral("Pagina "))
@@ -222,6 +226,8 @@ Report smallPaperCoupon(const SaleDocumentData& d)
     s.label(QRectF(0, 14, w, 4), QStringLiteral("#!@&%*&¨%$@$%#¨!*&¨%$$%#@!$%¨?|*&¨$||#$KV"))
         .pointSize(7)
         .align(Qt::AlignHCenter);
+    if (!d.pixPayload.isEmpty())
+        pix::drawBlock(s, 19, w, d.pixPayload, d.sale.value(QStringLiteral("VrVenda")).toDouble());
     return report;
 }
 

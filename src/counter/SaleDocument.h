@@ -21,6 +21,7 @@ struct SaleDocumentData {
     QString totalText; // as the total display shows it
     QString logoFile; // empty: no logo
     QDateTime printedAt;
+    QString pixPayload; // paid by PIX: the code printed under the totals
 };
 
 // The sale as an order document on A4 ("Impressão c\ Logo"): header with the shop, the sale's

@@ -36,6 +36,7 @@ namespace {
             m_bytes += bytes;
             m_bytes += crlf;
         }
+        void bytes(const QByteArray& b) { m_bytes += b; }
         QByteArray bytes() const { return m_bytes; }
 
     private:
@@ -180,6 +181,8 @@ QByteArray serviceOrder(const Company& company, const ServiceOrder& order, Model
     s.line(rule());
     itemsAndTotals(s, order.items, order.desconto, order.vrTotal);
     staffLine(s, order.tecnico, order.atendente);
+    if (!order.pixPayload.isEmpty())
+        s.bytes(pixBlock(order.pixPayload, model));
     thanks(s);
     s.emptyLines(5);
     s.cut(cutFor(model));
@@ -208,6 +211,47 @@ QByteArray deliveryReceipt(const Company& company, const DeliveryReceipt& r, con
     return s.bytes();
 }
 
+namespace {
+
+    // ESC/POS "GS ( k" function: the command bytes, two length bytes (function and data, little
+    // endian), then the function and its data.
+    QByteArray qrFunction(char function, const QByteArray& data)
+    {
+        const int n = int(data.size()) + 2;
+        QByteArray b("\x1D\x28\x6B", 3);
+        b += char(n & 0xFF);
+        b += char((n >> 8) & 0xFF);
+        b += '\x31';
+        b += function;
+        b += data;
+        return b;
+    }
+
+} // namespace
+
+QByteArray pixBlock(const QString& payload, Model model)
+{
+    Stream s;
+    s.line(rule());
+    s.l50(QStringLiteral("PAGAMENTO VIA PIX"));
+    if (model == Model::Epson) {
+        s.bytes(QByteArray("\x1B\x61\x01", 3)); // centred
+        s.bytes(qrFunction('\x41', QByteArray("\x32\x00", 2))); // model 2
+        s.bytes(qrFunction('\x43', QByteArray("\x06", 1))); // 6 dots a module: a code of about 3 cm
+        s.bytes(qrFunction('\x45', QByteArray("\x31", 1))); // error correction M
+        s.bytes(qrFunction('\x50', '\x30' + payload.toLatin1())); // store
+        s.bytes(qrFunction('\x51', QByteArray("\x30", 1))); // print
+        s.line();
+        s.bytes(QByteArray("\x1B\x61\x00", 3));
+        return s.bytes();
+    }
+    // Printers without the QR command: the text the customer's app takes when pasted.
+    s.l50(QStringLiteral("PIX copia e cola:"));
+    for (int i = 0; i < payload.size(); i += 50)
+        s.line(payload.mid(i, 50));
+    return s.bytes();
+}
+
 QByteArray sale(const Company& company, const Sale& v, Model model, const QDateTime& now)
 {
     const bool daruma = model == Model::Daruma;
@@ -227,6 +271,8 @@ QByteArray sale(const Company& company, const Sale& v, Model model, const QDateT
     s.l50(QStringLiteral("Forma Pagamento: ") + v.forPagamento);
     s.line(rule());
     s.l50(QStringLiteral("VENDEDOR: ") + v.codVendedor + QStringLiteral("     Operador(a).: ") + v.operador);
+    if (!v.pixPayload.isEmpty())
+        s.bytes(pixBlock(v.pixPayload, model));
     thanks(s);
     s.emptyLines(daruma ? 3 : 5);
     s.cut(cutFor(model));

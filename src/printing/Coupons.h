@@ -54,6 +54,7 @@ struct ServiceOrder {
     double vrTotal = 0;
     QString tecnico;
     QString atendente;
+    QString pixPayload; // paid by PIX: its code is printed before the closing lines
 };
 
 struct DeliveryReceipt {
@@ -78,6 +79,7 @@ struct Sale {
     QString forPagamento;
     QString codVendedor; // plain number
     QString operador;
+    QString pixPayload; // paid by PIX: its code is printed before the closing lines
 };
 
 QByteArray serviceOrder(const Company& company, const ServiceOrder& order, Model model, const QDateTime& now);
@@ -86,6 +88,9 @@ QByteArray deliveryReceipt(const Company& company, const DeliveryReceipt& receip
 // The Daruma model gets its own form: the company's name in bold, a shorter feed, always ESC m.
 QByteArray sale(const Company& company, const Sale& sale, Model model, const QDateTime& now);
 QByteArray test(Model model, const QDateTime& now);
+// A PIX code for the coupon: the QR command on models that draw one (Epson's "GS ( k"), the
+// "copia e cola" text in lines of 50 on the others.
+QByteArray pixBlock(const QString& payload, Model model);
 
 // Message shown once the stream went out.
 QString successMessage(Model model);

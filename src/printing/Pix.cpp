@@ -1,6 +1,7 @@
 #include "printing/Pix.h"
 
 #include "platform/Formats.h"
+#include "printing/Report.h"
 
 #include <QPainter>
 #include <QRegularExpression>
@@ -267,6 +268,48 @@ QImage qrImage(const QString& payload, int modulePixels, QString* error)
     }
     p.end();
     return image;
+}
+
+double drawBlock(printing::Band& band, double y, double width, const QString& payload, double amount)
+{
+    // Eight pixels a module keeps the edges sharp however the page is scaled.
+    const QImage code = qrImage(payload, 8);
+    const bool roll = width < 100;
+    const double side = roll ? 34 : 38;
+    const int perLine = roll ? 44 : 66;
+    QStringList lines;
+    for (int i = 0; i < payload.size(); i += perLine)
+        lines << payload.mid(i, perLine);
+    const double pt = roll ? 6 : 7;
+    const double lineMm = roll ? 2.6 : 3.2;
+    if (roll) {
+        band.hline(y + 0.5, 0, width);
+        band.label(QRectF(0, y + 1, width, 4), QStringLiteral("PAGAMENTO VIA PIX")).pointSize(8).bold().align(Qt::AlignHCenter);
+        band.picture(QRectF((width - side) / 2, y + 5.5, side, side), code);
+        double ty = y + 6 + side;
+        band.label(QRectF(0, ty, width, 3.5), QStringLiteral("PIX copia e cola:")).pointSize(pt).align(Qt::AlignHCenter);
+        ty += 3.5;
+        for (const QString& l : lines) {
+            band.label(QRectF(1, ty, width - 2, lineMm), l).pointSize(pt).align(Qt::AlignHCenter);
+            ty += lineMm;
+        }
+        return ty + 1;
+    }
+    const double height = std::max(side + 4, 17 + lines.size() * lineMm);
+    band.rectangle(QRectF(0, y, width, height), 0.3);
+    band.picture(QRectF(2, y + 2, side, side), code);
+    const double x = side + 6;
+    band.label(QRectF(x, y + 3, width - x - 2, 5), QStringLiteral("PAGAMENTO VIA PIX")).pointSize(11).bold();
+    band.label(QRectF(x, y + 9, width - x - 2, 4.5), QStringLiteral("Valor: ") + fmt::currency(amount)).bold();
+    band.label(QRectF(x, y + 14, width - x - 2, 3.5),
+            QStringLiteral("Aponte a câmera do aplicativo do banco para o código ou use o PIX copia e cola:"))
+        .pointSize(pt);
+    double ty = y + 18;
+    for (const QString& l : lines) {
+        band.label(QRectF(x, ty, width - x - 2, lineMm), l).pointSize(pt);
+        ty += lineMm;
+    }
+    return y + height;
 }
 
 } // namespace pix

@@ -4,6 +4,10 @@
 #include <QImage>
 #include <QString>
 
+namespace printing {
+class Band;
+}
+
 // The static PIX code a banking app scans: the Central Bank's "BR Code", an EMV merchant-presented
 // payload of ID / two-digit length / value fields closed by a CRC. It needs no bank connection:
 // the key, the receiver and the amount are all in the text.
@@ -57,5 +61,10 @@ quint16 crc16(QByteArrayView bytes);
 // The QR code of a payload: black modules on white with the 4-module quiet zone, `modulePixels`
 // pixels per module. A null image and the reason in error when it cannot be encoded.
 QImage qrImage(const QString& payload, int modulePixels, QString* error = nullptr);
+
+// The PIX block of a printed document, from y down: the QR code, the amount and the "copia e cola"
+// text. A page of 100 mm or more puts the text beside the code; a receipt roll below it. Returns
+// the y under the block.
+double drawBlock(printing::Band& band, double y, double width, const QString& payload, double amount);
 
 } // namespace pix

@@ -41,4 +41,11 @@ pix::Payload payloadFor(Database& db, double amount, const QString& reference)
     return pix::payload(read(db), amount, reference);
 }
 
+QString printedCode(Database& db, const QString& paymentForm, double amount, const QString& reference)
+{
+    if (paymentForm.trimmed().compare(QLatin1String("PIX"), Qt::CaseInsensitive) != 0)
+        return {};
+    return payloadFor(db, amount, reference).text;
+}
+
 } // namespace pixsettings

@@ -19,4 +19,8 @@ bool configured(Database& db);
 // not fit.
 pix::Payload payloadFor(Database& db, double amount, const QString& reference);
 
+// The code to print on the coupon or document of something paid by PIX: empty when it was paid
+// some other way, or when no code can be made (the screen said why when the code was shown).
+QString printedCode(Database& db, const QString& paymentForm, double amount, const QString& reference);
+
 } // namespace pixsettings

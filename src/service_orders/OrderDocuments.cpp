@@ -1,5 +1,8 @@
 #include "service_orders/OrderDocuments.h"
 
+#include "printing/Pix.h"
+#include "registries/PixSettings.h"
+
 #include "data/Query.h"
 #include "data/Table.h"
 #include "platform/Formats.h"
@@ -279,6 +282,8 @@ OrderDocumentData gather(Database& db, const QVariantMap& order)
         d.deliveryMessage = messages.rows[0].value(1).toString();
     }
     d.logoFile = sql::select(db, QStringLiteral("SELECT LogoCaminho FROM logo LIMIT 1")).scalar().toString().trimmed();
+    d.pixPayload = pixsettings::printedCode(db, order.value(QStringLiteral("ForPagamento")).toString(),
+        order.value(QStringLiteral("VrTotal")).toDouble(), numberText(order));
     return d;
 }
 
@@ -383,6 +388,8 @@ Report build(Kind kind, const OrderDocumentData& d)
         s.hline(50, 105, 185, 0.2);
         s.label(QRectF(105, 51, 80, lineHeight), d.company.empresa).align(Qt::AlignHCenter);
         s.setHeight(57);
+        if (!d.pixPayload.isEmpty())
+            s.setHeight(pix::drawBlock(s, 58, pageWidth, d.pixPayload, o.value(QStringLiteral("VrTotal")).toDouble()) + 1);
         break;
     }
     case Kind::QuoteWithPrices:

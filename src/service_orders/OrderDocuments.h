@@ -39,6 +39,7 @@ struct OrderDocumentData {
     QString orderMessage; // Mensagem1, under the service order
     QString deliveryMessage; // Mensagem2, under the delivery receipt
     QString logoFile; // empty: no logo
+    QString pixPayload; // paid by PIX: the code printed on the service order
 };
 
 // The order number as the screen shows it: six digits.

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Formats.h"
 #include "counter/PixWindow.h"
+#include "registries/PixSettings.h"
 #include "platform/Prompt.h"
 #include "printing/Layout.h"
 #include "printing/ReportPreview.h"
@@ -668,6 +669,7 @@ void TFormOrdem::imprimirCupom()
     order.vrTotal = m_order->number(QStringLiteral("VrTotal"));
     order.tecnico = m_order->text(QStringLiteral("Tecnico"));
     order.atendente = m_attendant->currentText();
+    order.pixPayload = pixsettings::printedCode(m_db, m_order->text(QStringLiteral("ForPagamento")), order.vrTotal, order.number);
     const coupon::Company header = couponprinter::companyHeader(m_db);
     couponprinter::print(m_db, this,
         [&](coupon::Model model) { return coupon::serviceOrder(header, order, model, Clock::instance().now()); });

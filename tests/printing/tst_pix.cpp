@@ -1,6 +1,10 @@
 #include "PrintingTestSupport.h"
+#include "printing/Coupons.h"
+#include "printing/Painting.h"
 #include "printing/Pix.h"
+#include "printing/Report.h"
 
+#include <QDir>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -196,6 +200,93 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("qr.png"));
         QVERIFY(image.save(file));
         const QByteArray decoded = printing::test::runTool(QStringLiteral("zbarimg"), { QStringLiteral("--raw"), QStringLiteral("-q"), file });
+        QCOMPARE(QString::fromUtf8(decoded).trimmed(), p.text);
+    }
+
+    void couponCarriesTheCode_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("short code") << 150;
+        QTest::newRow("code over 252 bytes") << 300; // the length needs its high byte
+    }
+    void couponCarriesTheCode()
+    {
+        QFETCH(int, length);
+        QString payload;
+        for (int i = 0; i < length; ++i)
+            payload += QChar(u'A' + i % 26);
+
+        // Epson: the QR command, its store function carrying the code after "1P0" with the length
+        // (code + 3) in two little-endian bytes, then the print function.
+        const QByteArray epson = coupon::pixBlock(payload, coupon::Model::Epson);
+        const int n = length + 3;
+        QByteArray store("\x1D(k", 3);
+        store += char(n & 0xFF);
+        store += char(n >> 8);
+        store += "1P0" + payload.toLatin1();
+        QVERIFY(epson.contains(store));
+        const QByteArray print("\x1D(k\x03\x00"
+                               "1Q0",
+            8);
+        QVERIFY(epson.indexOf(print) > epson.indexOf(store));
+        QVERIFY(epson.contains(QByteArray("\x1D(k\x04\x00"
+                                          "1A2\x00",
+            9))); // model 2
+        QVERIFY(!epson.contains("copia e cola"));
+
+        // The others: the text in lines of at most 50, which put together give the code back.
+        for (const coupon::Model m : { coupon::Model::Bematech, coupon::Model::Daruma, coupon::Model::Other }) {
+            const QByteArray text = coupon::pixBlock(payload, m);
+            QVERIFY(!text.contains("\x1D(k"));
+            const QList<QByteArray> lines = text.split('\n');
+            const int at = lines.indexOf(coupon::encode(coupon::L(QStringLiteral("PIX copia e cola:"), 50)) + '\r');
+            QVERIFY(at >= 0);
+            QByteArray joined;
+            for (int i = at + 1; i < lines.size(); ++i) {
+                const QByteArray l = lines[i].chopped(lines[i].endsWith('\r') ? 1 : 0);
+                QVERIFY(l.size() <= 50);
+                joined += l;
+            }
+            QCOMPARE(QString::fromLatin1(joined), payload);
+        }
+
+        // On the sale coupon, after the seller's line and before the cut.
+        coupon::Sale sale;
+        sale.codVenda = QStringLiteral("0007");
+        sale.forPagamento = QStringLiteral("PIX");
+        sale.vrVenda = 10;
+        sale.pixPayload = payload;
+        const QByteArray bytes = coupon::sale({}, sale, coupon::Model::Epson, QDateTime(QDate(2026, 3, 14), QTime(9, 30)));
+        QVERIFY(bytes.indexOf(store) > bytes.indexOf("VENDEDOR:"));
+        QVERIFY(bytes.indexOf(store) < bytes.lastIndexOf(QByteArray("\x1D\x56\x4D", 3)));
+        sale.pixPayload.clear();
+        QVERIFY(!coupon::sale({}, sale, coupon::Model::Epson, QDateTime(QDate(2026, 3, 14), QTime(9, 30))).contains("PIX copia"));
+    }
+
+    void printedBlockReadsBack_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::newRow("A4") << 190.0;
+        QTest::newRow("receipt roll") << 77.5;
+    }
+    void printedBlockReadsBack()
+    {
+        QFETCH(double, width);
+        const pix::Payload p = pix::payload(receiver(), 150, QStringLiteral("000042"));
+        QVERIFY(p.ok());
+        printing::Report report;
+        report.setPage(width < 100 ? printing::PageSetup::custom(77.5, 118.8) : printing::PageSetup::a4());
+        pix::drawBlock(report.titleBand(), 2, width, p.text, 150);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("pix.pdf"));
+        QCOMPARE(printing::exportPdf(report, pdf), QString());
+        const QString text = QString::fromUtf8(printing::test::runTool(QStringLiteral("pdftotext"), { pdf, QStringLiteral("-") }));
+        QVERIFY2(text.contains(QStringLiteral("PAGAMENTO VIA PIX")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("PIX copia e cola")));
+        printing::test::runTool(QStringLiteral("pdftoppm"), { QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"), pdf, dir.filePath(QStringLiteral("page")) });
+        const QStringList pages = QDir(dir.path()).entryList({ QStringLiteral("page*.png") });
+        QCOMPARE(pages.size(), 1);
+        const QByteArray decoded = printing::test::runTool(QStringLiteral("zbarimg"), { QStringLiteral("--raw"), QStringLiteral("-q"), dir.filePath(pages[0]) });
         QCOMPARE(QString::fromUtf8(decoded).trimmed(), p.text);
     }
 };

@@ -6,6 +6,7 @@
 #include "printing/Layout.h"
 #include "printing/Painting.h"
 #include "printing/ReportPreview.h"
+#include "registries/PixSettings.h"
 #include "service_orders/OrderDocuments.h"
 #include "service_orders/OrderPanels.h"
 #include "service_orders/PdfExport.h"
@@ -185,6 +186,31 @@ private Q_SLOTS:
         text.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
         QVERIFY2(text.contains(QStringLiteral("SubTotal R$ 0,00")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Valor à Pagar: R$ -3,00")), qPrintable(text));
+    }
+
+    // Paid by PIX: the order carries the code of its total, which a phone reads off the page; the
+    // quotes and orders paid otherwise carry none.
+    void paidByPix()
+    {
+        QCOMPARE(pixsettings::save(db(), { QStringLiteral("+55 19 99999-0000"), QStringLiteral("Assistência do Zé"),
+                                             QStringLiteral("Campinas") }),
+            QString());
+        const qint64 chave = addOrder(true);
+        auto data = orderdocs::gather(db(), orderdocs::readOrder(db(), chave));
+        QVERIFY(data.pixPayload.isEmpty());
+        exec(db(), QStringLiteral("UPDATE TOrdemServico SET ForPagamento = 'PIX' WHERE Chave = ?"), { chave });
+        data = orderdocs::gather(db(), orderdocs::readOrder(db(), chave));
+        QVERIFY(data.pixPayload.contains(QStringLiteral("540522.50")));
+        QVERIFY(data.pixPayload.contains(QStringLiteral("0506000123")));
+        QVERIFY(pdfText(orderdocs::build(Kind::ServiceOrder, data)).contains(QStringLiteral("PAGAMENTO VIA PIX")));
+        QVERIFY(!pdfText(orderdocs::build(Kind::QuoteWithPrices, data)).contains(QStringLiteral("PAGAMENTO VIA PIX")));
+        QVERIFY(printing::exportPdf(orderdocs::build(Kind::ServiceOrder, data), m_dir.filePath(QStringLiteral("os.pdf"))).isEmpty());
+        runTool(QStringLiteral("pdftoppm"), { QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
+                                                QStringLiteral("-singlefile"), m_dir.filePath(QStringLiteral("os.pdf")),
+                                                m_dir.filePath(QStringLiteral("os")) });
+        const QByteArray decoded
+            = runTool(QStringLiteral("zbarimg"), { QStringLiteral("--raw"), QStringLiteral("-q"), m_dir.filePath(QStringLiteral("os.png")) });
+        QCOMPARE(QString::fromUtf8(decoded).trimmed(), data.pixPayload);
     }
 
     // The logo: none when the path is empty, drawn when it reads, refused when it does not.
