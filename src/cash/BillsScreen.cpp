@@ -924,6 +924,9 @@ bool BillsScreen::eventFilter(QObject* watched, QEvent* event)
     default:
         break;
     }
+    // Typing into "A:" takes the caption of the filter away: it no longer says what the list shows.
+    if (widget == m_to && !enter && key->key() != Qt::Key_Escape)
+        setListCaption({});
     if (enter && widget == m_to && typedDate(m_from).isValid() && typedDate(m_to).isValid()) {
         applyListFilter(bills::ListFilter::Range);
         return true;

@@ -75,6 +75,8 @@ Tfpagar::Tfpagar(Database& db, QWidget* parent)
     : BillsScreen(db, payablesProfile(), parent)
 {
     build();
+    // The lists follow the view into browse, edit and insert, as files may change meanwhile.
+    connect(&table(), &Table::stateChanged, this, [this] { loadLists(); });
     // The printer's button shows only when a port is set when the screen opens.
     m_couponButton->setVisible(!couponprinter::read(db).porta.isEmpty());
 }

@@ -1,3 +1,4 @@
+#include "../printing/PrintingTestSupport.h"
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
 #include "cash/BillRules.h"
@@ -8,6 +9,7 @@
 #include "data/Query.h"
 #include "data/Table.h"
 #include "platform/EntryLists.h"
+#include "printing/Painting.h"
 #include "widgets/Screens.h"
 
 #include <QApplication>
@@ -126,6 +128,7 @@ private Q_SLOTS:
     void couponReportToThePort();
     void referenceListsStartEmpty();
     void keysOfTheScreen();
+    void reportsReadBack();
 
 private:
     Database& db() { return m_tdb->db(); }
@@ -801,6 +804,48 @@ void TestBills::keysOfTheScreen()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QCOMPARE(QApplication::focusWidget(), start);
     QVERIFY(screen.isVisible());
+}
+
+// The list reports and the booklet print the bills the screen shows, read back from the PDF.
+void TestBills::reportsReadBack()
+{
+    addBill(
+        db(), Book::Receivables, 77, QStringLiteral("GELADEIRA"), QDate(2024, 3, 31), 100, {}, QStringLiteral("MARIA"));
+    addBill(
+        db(), Book::Receivables, 78, QStringLiteral("FOGAO"), QDate(2024, 4, 30), 1250.5, {}, QStringLiteral("ANA"));
+    addBill(db(), Book::Receivables, 79, QStringLiteral("PAGO"), QDate(2024, 1, 30), 5, QDate(2024, 1, 30));
+    addBill(db(), Book::Payables, 3, QStringLiteral("ALUGUEL"), QDate(2024, 2, 10), 900, QDate(2024, 2, 10),
+        QStringLiteral("IMOB"));
+    const auto text = [this](const printing::Report& report) {
+        const QString path = m_tdb->work().file(QStringLiteral("r.pdf"));
+        const QString error = printing::exportPdf(report, path);
+        if (!error.isEmpty())
+            return error;
+        return QString::fromUtf8(
+            printing::test::runTool(QStringLiteral("pdftotext"), { QStringLiteral("-raw"), path, QStringLiteral("-") }))
+            .simplified();
+    };
+    Tfreceber entries(db()); // open bills only, as the screen starts
+    QList<printing::Report> previewed;
+    entries.setPreviewer([&](const printing::Report& r) { previewed << r; });
+    entries.imprimir();
+    QCOMPARE(previewed.size(), 1);
+    const QString list = text(previewed.first());
+    for (const char* part : { "Entradas", "Emissão Codigo Entrada Nome Vencimento Valor",
+             "000077 GELADEIRA MARIA 31/03/2024 100,00", "000078 FOGAO ANA 30/04/2024 1.250,50", "TOTAL 1.350,50" })
+        QVERIFY2(list.contains(QString::fromUtf8(part)), qPrintable(list));
+    QVERIFY(!list.contains(QStringLiteral("PAGO")));
+    const QString booklet = text(entries.bookletReport());
+    for (const char* part : { "Carnê Pagamento", "GELADEIRA", "FOGAO", "1.250,50", "(+) Acrescimos", "Valor Cobrado" })
+        QVERIFY2(booklet.contains(QString::fromUtf8(part)), qPrintable(booklet));
+    QCOMPARE(booklet.count(QStringLiteral("Carnê Pagamento")), 2);
+
+    Tfpagar exits(db());
+    exits.button(QStringLiteral("Todas"))->click();
+    const QString payables = text(exits.listReport());
+    for (const char* part : { "SAÍDAS", "Emissão Saída Credor Dt Venc. Data Pag Valor",
+             "ALUGUEL IMOB 10/02/2024 10/02/2024 900,00", "TOTAL 900,00" })
+        QVERIFY2(payables.contains(QString::fromUtf8(part)), qPrintable(payables));
 }
 
 QTEST_MAIN(TestBills)
