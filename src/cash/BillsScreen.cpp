@@ -328,9 +328,11 @@ QWidget* BillsScreen::buildRecordPage()
     m_from = new QLineEdit(filter);
     m_from->setObjectName(QStringLiteral("listFrom"));
     m_from->setInputMask(filterDateMask);
+    m_from->setMaximumWidth(110);
     m_to = new QLineEdit(filter);
     m_to->setObjectName(QStringLiteral("listTo"));
     m_to->setInputMask(filterDateMask);
+    m_to->setMaximumWidth(110);
     auto* fromLabel = linkLabel(QStringLiteral("De:"), filter);
     auto* toLabel = linkLabel(QStringLiteral("A:"), filter);
     fromLabel->setObjectName(QStringLiteral("listFromLabel"));
@@ -358,8 +360,9 @@ QWidget* BillsScreen::buildRecordPage()
     m_list->setObjectName(QStringLiteral("list"));
     QList<TableModel::Column> sideColumns;
     for (const auto& [field, title] : m_profile.sideColumns)
-        sideColumns.append({ field, title,
-            field == QLatin1String("Valordocumento") ? QStringLiteral("###,##0.00") : QString(), 0, {} });
+        sideColumns.append(
+            { field, title, field == QLatin1String("Valordocumento") ? QStringLiteral("###,##0.00") : QString(),
+                field == QLatin1String("Valordocumento") ? 90 : 135, {} });
     m_listModel = new TableModel(*m_table, sideColumns, this);
     m_listModel->attach(m_list);
     m_list->horizontalHeader()->setStretchLastSection(true);
@@ -397,19 +400,27 @@ QWidget* BillsScreen::buildSearchPage()
     m_searchFrom = new QLineEdit(group);
     m_searchFrom->setObjectName(QStringLiteral("searchFrom"));
     m_searchFrom->setInputMask(filterDateMask);
+    m_searchFrom->setFixedWidth(110);
     m_searchTo = new QLineEdit(group);
     m_searchTo->setObjectName(QStringLiteral("searchTo"));
     m_searchTo->setInputMask(filterDateMask);
+    m_searchTo->setFixedWidth(110);
     auto* fromLabel = linkLabel(QStringLiteral("De:"), group);
     auto* toLabel = linkLabel(QStringLiteral("A:"), group);
     fromLabel->setObjectName(QStringLiteral("searchFromLabel"));
     toLabel->setObjectName(QStringLiteral("searchToLabel"));
     fromLabel->installEventFilter(this);
     toLabel->installEventFilter(this);
-    grid->addWidget(fromLabel, 0, 0);
-    grid->addWidget(m_searchFrom, 0, 1);
-    grid->addWidget(toLabel, 0, 2);
-    grid->addWidget(m_searchTo, 0, 3);
+    auto* dates = new QHBoxLayout;
+    dates->addWidget(fromLabel);
+    dates->addWidget(m_searchFrom);
+    dates->addSpacing(12);
+    dates->addWidget(toLabel);
+    dates->addWidget(m_searchTo);
+    dates->addStretch();
+    grid->addLayout(dates, 0, 0, 1, 4);
+    for (int c = 0; c < 4; ++c)
+        grid->setColumnStretch(c, 1);
     int row = 1, column = 0;
     for (const bills::SearchButton& s : bills::searchButtons(m_profile.book)) {
         auto* b = new QPushButton(s.caption, group);
@@ -437,8 +448,12 @@ QWidget* BillsScreen::buildSearchPage()
     m_searchGrid->setObjectName(QStringLiteral("searchGrid"));
     QList<TableModel::Column> columns;
     for (const auto& [field, title] : m_profile.searchColumns)
-        columns.append({ field, title,
-            field == QLatin1String("Valordocumento") ? QStringLiteral("###,##0.00") : QString(), 0, {} });
+        columns.append(
+            { field, title, field == QLatin1String("Valordocumento") ? QStringLiteral("###,##0.00") : QString(),
+                field.startsWith(QLatin1String("Data"))        ? 115
+                    : field == QLatin1String("Valordocumento") ? 100
+                                                               : 250,
+                {} });
     m_searchModel = new TableModel(*m_table, columns, this);
     m_searchModel->attach(m_searchGrid);
     m_searchGrid->horizontalHeader()->setStretchLastSection(true);

@@ -10,6 +10,7 @@
 #include "widgets/Captioned.h"
 #include "widgets/Screens.h"
 #include "widgets/TableModel.h"
+#include "widgets/UpperCaseBox.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -148,6 +149,8 @@ void Tfreceber::addRecordPanels(QVBoxLayout* side)
     m_bookletBoxes.insert(QStringLiteral("Cliente (Credor)"), client);
     QLineEdit* reference = line(QStringLiteral("Referência"));
     reference->setMaxLength(30);
+    keepUpperCase(reference);
+    keepUpperCase(client->lineEdit());
     auto* notes = new QPlainTextEdit(panel);
     notes->setObjectName(QStringLiteral("Observações"));
     notes->setMaximumHeight(50);
