@@ -1,5 +1,6 @@
 #include "cash/BillReports.h"
 
+#include "cash/Artwork.h"
 #include "data/Table.h"
 #include "registries/ClientReports.h"
 
@@ -70,7 +71,7 @@ Report receivablesList(const Table& table)
 
 Report payablesList(const Table& table)
 {
-    return listOf(table, QStringLiteral("SAÍDAS"), PageSetup::a4(),
+    Report report = listOf(table, QStringLiteral("SAÍDAS"), PageSetup::a4(),
         { { QStringLiteral("Emissão"), QStringLiteral("DataEmissao"), 20, {} },
             { QStringLiteral("Saída"), QStringLiteral("Fantasia"), 50, {} },
             { QStringLiteral("Credor"), QStringLiteral("Nome"), 52, {} },
@@ -78,6 +79,10 @@ Report payablesList(const Table& table)
             { QStringLiteral("Data Pag"), QStringLiteral("DataPagamento"), 20, {} },
             { QStringLiteral("Valor"), QStringLiteral("Valordocumento"), 25, money, Qt::AlignRight } },
         20);
+    // The shop's mark at the foot of every page, drawn by the program so it prints the same anywhere.
+    const double width = report.page().printableWidthMm();
+    report.pageFooter().picture(QRectF((width - 24) / 2, 1, 24, 16), artwork::builtInLogo());
+    return report;
 }
 
 Report booklet(const Table& table)
