@@ -663,8 +663,9 @@ QDate BillsScreen::typedDate(QLineEdit* box) const
 
 void BillsScreen::applyListFilter(bills::ListFilter which)
 {
+    // A bill being typed is saved first; when it cannot be, it stays as typed and the list as it was.
     if (m_table->state() != Table::State::Browse && m_table->isActive() && !gravar())
-        m_table->cancel();
+        return;
     if (which == bills::ListFilter::All) {
         m_from->clear();
         m_to->clear();
@@ -713,7 +714,7 @@ void BillsScreen::applySearch(bills::SearchButton::Kind kind)
         m_searchTo->clear();
     }
     if (m_table->state() != Table::State::Browse && !gravar())
-        m_table->cancel();
+        return;
     m_table->setFilter(
         bills::searchFilter(m_profile.book, kind, name, typedDate(m_searchFrom), typedDate(m_searchTo), m_reminderDay));
     recomputeTotal();
