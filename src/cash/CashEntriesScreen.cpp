@@ -400,6 +400,14 @@ printing::Report Tfreceber::bookletReport() const { return bills::booklet(table(
 
 bool Tfreceber::eventFilter(QObject* watched, QEvent* event)
 {
+    // Going on to any control outside the booklet panel puts the panel away.
+    if (event->type() == QEvent::FocusIn && m_bookletPanel->isVisible()) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (widget && widget->window() == this && !m_bookletPanel->isAncestorOf(widget)
+            && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            m_bookletPanel->hide();
+    }
     if (event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         const bool leftTheWindow = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;

@@ -236,6 +236,7 @@ void TestBills::booklet()
         QTest::mouseClick(screen.downPaymentNo(), Qt::LeftButton);
         QCOMPARE(screen.bookletCaption()->text(), QStringLiteral("Sem Entrada + 3 Parcela(s)"));
     }
+    QVERIFY(screen.bookletPanel()->isVisible());
     screen.gerarParcelaAgora();
     QCOMPARE(m_prompt->messages(), QStringList { QStringLiteral("Parcelas Geradas Com Sucesso!") });
     QVERIFY(!screen.bookletPanel()->isVisible());
@@ -258,6 +259,12 @@ void TestBills::booklet()
     // All open: the list shows them under "Não Pagas".
     QCOMPARE(screen.table().recordCount(), instalments.size());
     QCOMPARE(screen.listCaption()->text(), QStringLiteral("Não Pagas"));
+
+    // The panel goes away when the user moves on to the rest of the screen.
+    screen.gerarParcelas();
+    QCOMPARE(QApplication::focusWidget(), screen.bookletBox(QStringLiteral("Nº Documento")));
+    screen.locateBox()->setFocus(Qt::MouseFocusReason);
+    QVERIFY(!screen.bookletPanel()->isVisible());
 }
 
 // A booklet whose third record cannot be stored leaves no record of it behind.
