@@ -1,31 +1,17 @@
 #include "app/DueBills.h"
 
+#include "cash/BillRules.h"
 #include "data/Table.h"
 #include "platform/Formats.h"
 
 namespace duebills {
 
-Filter dueToday(const QDate& today)
-{
-    return Filter::all({ Filter::ge(QStringLiteral("DataVencimento"), today), Filter::le(QStringLiteral("DataVencimento"), today),
-        Filter::openBill() });
-}
+// The same open bills the bills screens remind of and list as overdue.
+Filter dueToday(const QDate& today) { return bills::dueOn(today); }
 
-Filter overdue(const QDate& today)
-{
-    return Filter::all({ Filter::lt(QStringLiteral("DataVencimento"), today), Filter::openBill() });
-}
+Filter overdue(const QDate& today) { return bills::overdue(today); }
 
-double total(const Table& table)
-{
-    const int field = table.def().fieldIndex(QStringLiteral("Valordocumento"));
-    double sum = 0;
-    constexpr int block = 256;
-    for (int first = 0; first < table.recordCount(); first += block)
-        for (const QVariantList& row : table.readRows(first, block))
-            sum += row.value(field).toDouble();
-    return sum;
-}
+double total(const Table& table) { return bills::total(table); }
 
 QString caption(double amount) { return QStringLiteral("R$ ") + fmt::formatFloat(QStringLiteral("#,##0.00"), amount); }
 

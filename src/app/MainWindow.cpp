@@ -9,6 +9,8 @@
 #include "app/UsersScreen.h"
 #include "app/Vendor.h"
 #include "backup/BackupScreen.h"
+#include "cash/CashEntriesScreen.h"
+#include "cash/PayablesScreen.h"
 #include "cash/ReceiptsScreen.h"
 #include "counter/CounterScreen.h"
 #include "counter/ExchangeScreen.h"
@@ -243,8 +245,8 @@ void TFormMenu::buildMenus()
     entry(company, QStringLiteral("Cadastro de Funcionários"), [this] { TFormFuncionario::open(m_db, this); });
 
     QMenu* accounts = menu(QStringLiteral("Contas"), Command::MenuAccounts);
-    entry(accounts, QStringLiteral("Contas a Pagar"), [this] { notYet(QStringLiteral("Contas a Pagar")); });
-    entry(accounts, QStringLiteral("Contas a Receber"), [this] { notYet(QStringLiteral("Contas a Receber")); });
+    entry(accounts, QStringLiteral("Contas a Pagar"), [this] { Tfpagar::open(m_db, this); });
+    entry(accounts, QStringLiteral("Contas a Receber"), [this] { Tfreceber::open(m_db, this); });
     entry(accounts, QStringLiteral("Fluxo"), [this] { notYet(QStringLiteral("Fluxo de Caixa")); });
 
     QMenu* receipts = menu(QStringLiteral("Recibos e &NP"), Command::MenuReceipts);

@@ -10,6 +10,8 @@
 #include "app/SettingsScreen.h"
 #include "app/Startup.h"
 #include "app/UsersScreen.h"
+#include "cash/CashEntriesScreen.h"
+#include "cash/PayablesScreen.h"
 #include "cash/ReceiptsScreen.h"
 #include "counter/CounterPanels.h"
 #include "counter/CounterScreen.h"
@@ -108,6 +110,7 @@ private Q_SLOTS:
     void registryScreensOpenFromTheirCommands();
     void printerPortOpensFromTheSettingsMenu();
     void receiptsOpenOnTheirPage();
+    void billsSavedOnTheirScreensReachTheAlert();
     void unreadableLogoKeepsBuiltIn();
     void logoOffersOnlyReadablePictures();
 
@@ -607,6 +610,41 @@ void TestMenu::receiptsOpenOnTheirPage()
     menu().action(QStringLiteral("Recibo"))->trigger();
     QCOMPARE(pages, QList<int>({ 1, 0 }));
     QVERIFY(m_prompt->messages().isEmpty());
+}
+
+// A bill saved on "Contas a Pagar" and one on "Contas a Receber", both due today by default, are
+// what the alert shows at the next login.
+void TestMenu::billsSavedOnTheirScreensReachTheAlert()
+{
+    loginAs(QStringLiteral("QZW"), TestDatabase::adminPassword);
+    QStringList opened;
+    {
+        screens::ScopedInterceptor i([&](QDialog* d) {
+            auto* screen = qobject_cast<BillsScreen*>(d);
+            if (!screen)
+                return int(QDialog::Rejected);
+            opened << d->windowTitle();
+            screen->novo();
+            QTest::keyClicks(screen->referenceBox()->lineEdit(), QStringLiteral("CONTA"));
+            auto* amount = qobject_cast<QLineEdit*>(screen->box(QStringLiteral("Valordocumento")));
+            QTest::keyClicks(amount, qobject_cast<Tfpagar*>(d) ? QStringLiteral("99,90") : QStringLiteral("12"));
+            screen->gravar();
+            return int(QDialog::Accepted);
+        });
+        menu().action(QStringLiteral("Contas a Pagar"))->trigger();
+        menu().action(QStringLiteral("Contas a Receber"))->trigger();
+    }
+    QCOMPARE(opened, QStringList({ QStringLiteral("Saídas do Caixa"), QStringLiteral("Entradas do Caixa") }));
+    QCOMPARE(m_prompt->messages(), QStringList(2, QStringLiteral("Despesa Salva com sucesso!")));
+    {
+        screens::ScopedInterceptor i(LoginAs { QStringLiteral("QZW"), TestDatabase::adminPassword });
+        QVERIFY(menu().logOff());
+    }
+    AlertPanel* a = menu().alertPanel();
+    QCOMPARE(menu().currentPanel(), static_cast<QWidget*>(a));
+    QCOMPARE(a->currentPage(), int(AlertPanel::Payables));
+    QCOMPARE(a->totalLabel(0)->text(), QStringLiteral("R$ 99,90"));
+    QCOMPARE(a->totalLabel(2)->text(), QStringLiteral("R$ 12,00"));
 }
 
 void TestMenu::unreadableLogoKeepsBuiltIn()
