@@ -74,7 +74,7 @@ QByteArray staff() { return SI + RULE + CRLF + line50("TECNICO: PEDRO Atendente.
 coupon::ServiceOrder order(const QList<coupon::Item>& rows)
 {
     return { QStringLiteral("000123"), QStringLiteral("MARIA"), rows, 0, 480, QStringLiteral("PEDRO"),
-        QStringLiteral("ANA") };
+        QStringLiteral("ANA"), {} };
 }
 
 QByteArray orderHead()
@@ -86,7 +86,7 @@ QByteArray orderHead()
 coupon::Sale saleOf(const QList<coupon::Item>& rows)
 {
     return { QStringLiteral("42"), QStringLiteral("JOSÉ"), rows, 10.5, 980.15, QStringLiteral("CARTÃO"),
-        QStringLiteral("3"), QStringLiteral("CAIXA 1") };
+        QStringLiteral("3"), QStringLiteral("CAIXA 1"), {} };
 }
 
 QByteArray saleBody(bool daruma, const QByteArray& itemsAndTotals)
