@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QPixmap>
+
+class QWebEngineView;
+class QWidget;
+
+// What the two look-up windows share.
+namespace webwindows {
+
+// The embedded browser. Pages that cannot be reached are its own business: it shows its error page.
+QWebEngineView* makeBrowser(QWidget* parent);
+// A window of a good size in the middle of the desktop.
+void centreOnDesktop(QWidget* window);
+// The parcel beside the tracking box.
+QPixmap parcelPicture();
+
+} // namespace webwindows
