@@ -14,6 +14,9 @@
 
 int main(int argc, char** argv)
 {
+    // The embedded browser of the look-up windows shares its drawing contexts with the application,
+    // which it can only do when told before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvora"));
     QApplication::setApplicationVersion(QStringLiteral(KELVORA_VERSION));

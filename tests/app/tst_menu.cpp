@@ -21,6 +21,7 @@
 #include "registries/BarcodeGeneratorScreen.h"
 #include "registries/ClientsScreen.h"
 #include "registries/LabelsScreen.h"
+#include "web/ParcelTrackingScreen.h"
 #include "widgets/PictureFiles.h"
 #include "widgets/Screens.h"
 
@@ -122,6 +123,7 @@ private Q_SLOTS:
     void listFilesRecreatedTogether();
     void barcodeEntriesOpenTheirScreens_data();
     void barcodeEntriesOpenTheirScreens();
+    void lookUpEntriesOpenNewWindows();
 
 private:
     std::unique_ptr<TestDatabase> m_tdb;
@@ -844,6 +846,29 @@ void TestMenu::barcodeEntriesOpenTheirScreens()
     }
     QCOMPARE(opened, screen);
     QVERIFY(!handsOver); // from the menus the code is only shown and printed
+    QVERIFY(m_prompt->messages().isEmpty());
+}
+
+// Each command makes its window anew: what was typed on an earlier visit is gone.
+void TestMenu::lookUpEntriesOpenNewWindows()
+{
+    loginAs(QStringLiteral("QZW"), TestDatabase::adminPassword);
+    QStringList opened;
+    QStringList codesFound;
+    screens::ScopedInterceptor i([&](QDialog* d) {
+        opened << d->windowTitle();
+        if (auto* tracking = qobject_cast<TFormRastrear*>(d)) {
+            codesFound << tracking->codeBox()->text();
+            QTest::keyClicks(tracking->codeBox(), QStringLiteral("SS123456789BR"));
+        }
+        return int(QDialog::Rejected);
+    });
+    for (const char* entry : { "Correios Localizador", "Maps Google", "Correios Localizador" })
+        menu().action(QLatin1String(entry))->trigger();
+    QCOMPARE(opened,
+        QStringList({ "Rastreamento de Sedex, Encomenda PAC, AR etc.", "Localizar Endereço",
+            "Rastreamento de Sedex, Encomenda PAC, AR etc." }));
+    QCOMPARE(codesFound, QStringList({ QString(), QString() }));
     QVERIFY(m_prompt->messages().isEmpty());
 }
 
