@@ -6,6 +6,7 @@
 #include "platform/Prompt.h"
 #include "platform/System.h"
 #include "updater/UpdateDownload.h"
+#include "web/WebWindows.h"
 #include "widgets/Theme.h"
 #include "widgets/Translations.h"
 #include "widgets/WidgetPrompt.h"
@@ -14,9 +15,7 @@
 
 int main(int argc, char** argv)
 {
-    // The embedded browser of the look-up windows shares its drawing contexts with the application,
-    // which it can only do when told before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    webwindows::prepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvora"));
     QApplication::setApplicationVersion(QStringLiteral(KELVORA_VERSION));

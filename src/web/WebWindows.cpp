@@ -1,5 +1,6 @@
 #include "web/WebWindows.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -7,6 +8,16 @@
 #include <QWidget>
 
 namespace webwindows {
+
+void prepareApplication()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--lang=")) {
+        flags += flags.isEmpty() ? "--lang=pt-BR" : " --lang=pt-BR";
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    }
+}
 
 QWebEngineView* makeBrowser(QWidget* parent)
 {

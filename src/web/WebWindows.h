@@ -8,6 +8,11 @@ class QWidget;
 // What the two look-up windows share.
 namespace webwindows {
 
+// Before the application object exists: the embedded browser shares its drawing contexts with the
+// application and shows its own pages (the error page of a service that cannot be reached) in
+// Brazilian Portuguese, whatever the machine's language.
+void prepareApplication();
+
 // The embedded browser. Pages that cannot be reached are its own business: it shows its error page.
 QWebEngineView* makeBrowser(QWidget* parent);
 // A window of a good size in the middle of the desktop.

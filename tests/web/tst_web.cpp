@@ -5,6 +5,7 @@
 #include "web/AddressMapScreen.h"
 #include "web/ParcelTrackingScreen.h"
 #include "web/WebAddresses.h"
+#include "web/WebWindows.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -60,11 +61,11 @@ QList<QByteArray> pageRequests(const LocalHttpServer& server)
 class TestWeb : public QObject {
     Q_OBJECT
 public:
-    // The browser engine needs this before the application exists; as root (containers, CI) it
-    // only runs without its sandbox, which the local pages of these tests do not need.
+    // As the main program prepares it. As root (containers, CI) the browser engine only runs
+    // without its sandbox, which the local pages of these tests do not need.
     static void initMain()
     {
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        webwindows::prepareApplication();
         if (::geteuid() == 0)
             qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
