@@ -66,6 +66,8 @@ TFormMapsGoogle::TFormMapsGoogle(QWidget* parent)
 
 int TFormMapsGoogle::open(QWidget* parent)
 {
+    if (!webwindows::browserAvailable())
+        return QDialog::Rejected;
     TFormMapsGoogle screen(parent);
     return screens::execModal(&screen);
 }

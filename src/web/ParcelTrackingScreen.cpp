@@ -51,6 +51,8 @@ TFormRastrear::TFormRastrear(QWidget* parent)
 
 int TFormRastrear::open(QWidget* parent)
 {
+    if (!webwindows::browserAvailable())
+        return QDialog::Rejected;
     TFormRastrear screen(parent);
     return screens::execModal(&screen);
 }

@@ -1,11 +1,17 @@
 #include "web/WebWindows.h"
 
+#include "platform/Prompt.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QWebEngineView>
 #include <QWidget>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace webwindows {
 
@@ -17,6 +23,25 @@ void prepareApplication()
         flags += flags.isEmpty() ? "--lang=pt-BR" : " --lang=pt-BR";
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     }
+}
+
+QString browserRefusal()
+{
+#ifdef Q_OS_UNIX
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        return QStringLiteral("O navegador embutido não abre com o usuário root (administrador do sistema). "
+                              "Abra o programa com o usuário da loja.");
+#endif
+    return {};
+}
+
+bool browserAvailable()
+{
+    const QString refusal = browserRefusal();
+    if (refusal.isEmpty())
+        return true;
+    Prompt::instance().warning(refusal);
+    return false;
 }
 
 QWebEngineView* makeBrowser(QWidget* parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QString>
 
 class QWebEngineView;
 class QWidget;
@@ -12,6 +13,12 @@ namespace webwindows {
 // application and shows its own pages (the error page of a service that cannot be reached) in
 // Brazilian Portuguese, whatever the machine's language.
 void prepareApplication();
+
+// Why the browser cannot run here, or an empty text. Its engine ends the whole program when it is
+// started by root with its sandbox on, so the windows do not open then.
+QString browserRefusal();
+// Shows the refusal, if any; true when the browser can run.
+bool browserAvailable();
 
 // The embedded browser. Pages that cannot be reached are its own business: it shows its error page.
 QWebEngineView* makeBrowser(QWidget* parent);

@@ -40,6 +40,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -852,6 +853,15 @@ void TestMenu::barcodeEntriesOpenTheirScreens()
 // Each command makes its window anew: what was typed on an earlier visit is gone.
 void TestMenu::lookUpEntriesOpenNewWindows()
 {
+    // Run by root, the browser engine needs its sandbox off (these windows load nothing here).
+    const QByteArray sandbox = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    const auto restore = qScopeGuard([&] {
+        if (sandbox.isNull())
+            qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        else
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", sandbox);
+    });
     loginAs(QStringLiteral("QZW"), TestDatabase::adminPassword);
     QStringList opened;
     QStringList codesFound;

@@ -6,6 +6,7 @@
 #include "web/ParcelTrackingScreen.h"
 #include "web/WebAddresses.h"
 #include "web/WebWindows.h"
+#include "widgets/Screens.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -85,6 +86,7 @@ private Q_SLOTS:
     void mapByAddressLoadsTheEncodedQuery();
     void stateLeftAtUfLeavesTheBrowserAsItWas();
     void emptyCepStillAsksTheMap();
+    void rootWithTheSandboxOnGetsNoWindow();
 
 private:
     std::unique_ptr<TempWorkFolder> m_work;
@@ -333,6 +335,30 @@ void TestWeb::emptyCepStillAsksTheMap()
     QVERIFY(loaded.wait(20000));
     QCOMPARE(pageRequests(*m_server), QList<QByteArray> { "/maps?f=q&source=s_q&hl=pt-BR&geocode=&q=_____-___" });
     QVERIFY(m_prompt->shown.isEmpty());
+}
+
+// Started by root with its sandbox on, the browser engine would end the program: the windows say
+// why instead of opening.
+void TestWeb::rootWithTheSandboxOnGetsNoWindow()
+{
+    if (::geteuid() != 0)
+        QSKIP("only root meets this refusal");
+    QStringList opened;
+    screens::ScopedInterceptor i([&](QDialog* d) {
+        opened << d->windowTitle();
+        return int(QDialog::Rejected);
+    });
+    const QByteArray sandbox = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    TFormRastrear::open();
+    TFormMapsGoogle::open();
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", sandbox);
+    QCOMPARE(opened, QStringList());
+    QCOMPARE(m_prompt->messages().size(), 2);
+    QVERIFY(m_prompt->lastMessage().contains(QStringLiteral("root")));
+
+    TFormMapsGoogle::open();
+    QCOMPARE(opened, QStringList { QStringLiteral("Localizar Endereço") });
 }
 
 QTEST_MAIN(TestWeb)
