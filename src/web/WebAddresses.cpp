@@ -54,8 +54,8 @@ QString pattern(LookUp lookUp)
 
 QUrl compose(const QString& pattern, const QString& typed)
 {
-    // The encoded text is taken as it is: in tolerant mode QUrl would keep %26 and %23 but could
-    // still touch other escapes, so the whole address is read strictly.
+    // Read strictly: the encoded text holds only unreserved characters and escapes, and nothing
+    // of it may be "corrected" on the way to the browser.
     return QUrl(pattern + QString::fromLatin1(QUrl::toPercentEncoding(typed)), QUrl::StrictMode);
 }
 
