@@ -110,7 +110,7 @@ TFormImportarNFe::TFormImportarNFe(Database& db, const nfeimport::Plan& plan, QW
     for (int row = 0; row < m_plan.lines.size(); ++row)
         fillRow(row);
     m_filling = false;
-    const int widths[] = { 40, 100, 260, 70, 40, 85, 85, 85, 85, 115, 230, 85, 170 };
+    const int widths[] = { 40, 110, 200, 60, 40, 80, 90, 85, 75, 110, 200, 80, 160 };
     for (int c = 0; c < ColumnCount; ++c)
         m_grid->setColumnWidth(c, widths[c]);
     m_grid->horizontalHeader()->setStretchLastSection(true);
@@ -144,6 +144,17 @@ TFormImportarNFe::TFormImportarNFe(Database& db, const nfeimport::Plan& plan, QW
     layout->addLayout(buttons);
 
     connect(m_grid, &QTableWidget::cellChanged, this, &TFormImportarNFe::cellEdited);
+    connect(m_margin, &QLineEdit::editingFinished, this, [this] {
+        // The products still to be created take the new margin; their price follows it.
+        for (int row = 0; row < m_plan.lines.size(); ++row) {
+            Line& line = m_plan.lines[row];
+            if (line.match != Match::New)
+                continue;
+            line.created.margin = margin();
+            line.created.price = products::salePrice(line.created.cost, line.created.margin);
+            fillRow(row);
+        }
+    });
     connect(m_choose, &QPushButton::clicked, this, &TFormImportarNFe::escolherProduto);
     connect(m_create, &QPushButton::clicked, this, &TFormImportarNFe::cadastrarProduto);
     connect(m_confirm, &QPushButton::clicked, this, &TFormImportarNFe::confirmar);
