@@ -212,11 +212,20 @@ Outcome write(Database& db, const Plan& plan, const QDateTime& now)
     auto supplier = findSupplier(db, inv.issuerTaxId, &error);
     if (!supplier)
         return fail(error);
-    QString supplierName = supplier->name;
+    const QString supplierName = supplier->found ? supplier->name : newSupplierName(inv);
+    // The access key first: a second computer taking the same invoice in at this moment waits here
+    // on its unique key and is then refused, before it has written anything.
+    const sql::Result key = sql::exec(db,
+        QStringLiteral("INSERT INTO tbNFeImportada (ChaveAcesso, NFiscal, Serie, Emissao, CNPJ, Fornecedor, Itens, "
+                       "DataImportacao, HoraImportacao) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        { inv.accessKey, double(inv.number), double(inv.series), inv.issueDate, inv.issuerTaxId, supplierName,
+            qint64(plan.lines.size()), now.date(), now.time() });
+    if (!key.ok())
+        return fail(QStringLiteral("Esta NF-e acaba de ser importada em outro computador. Nada foi gravado.\n(%1)")
+                        .arg(key.error));
     if (!supplier->found) {
         if (!sql::lockNumbering(db, QStringLiteral("tbfornecedor"), &error))
             return fail(error);
-        supplierName = newSupplierName(inv);
         const sql::Result r = sql::exec(db,
             QStringLiteral("INSERT INTO tbfornecedor (Codigo, Nome, CNPJ_CPF, Situacao) VALUES (?, ?, ?, ?)"),
             { double(registry::nextCode(db, QStringLiteral("tbfornecedor"))), supplierName,
@@ -287,13 +296,6 @@ Outcome write(Database& db, const Plan& plan, const QDateTime& now)
             return fail(r.error);
     }
 
-    const sql::Result r = sql::exec(db,
-        QStringLiteral("INSERT INTO tbNFeImportada (ChaveAcesso, NFiscal, Serie, Emissao, CNPJ, Fornecedor, Itens, "
-                       "DataImportacao, HoraImportacao) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        { inv.accessKey, double(inv.number), double(inv.series), inv.issueDate, inv.issuerTaxId, supplierName,
-            qint64(plan.lines.size()), now.date(), now.time() });
-    if (!r.ok())
-        return fail(r.error);
     if (!tx.commit())
         return fail(db.errorText());
     out.ok = true;

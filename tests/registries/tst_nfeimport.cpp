@@ -110,6 +110,7 @@ private Q_SLOTS:
     void importsThroughTheStockEntryScreen();
     void packageFactorAndCreatedProductAreRemembered();
     void failureHalfWayWritesNothing();
+    void takenInMeanwhileByAnotherComputer();
 
 private:
     QString writeFile(const QString& name, const QByteArray& bytes);
@@ -412,6 +413,24 @@ void TestNfeImport::failureHalfWayWritesNothing()
     addProduct(db(), 7891000000024, QStringLiteral("FONTE 12V"));
     QVERIFY(nfeimport::write(db(), *plan, QDateTime(QDate(2026, 12, 16), QTime(9, 6))).ok);
     QCOMPARE(count(db(), "tbReposicao"), 3);
+}
+
+void TestNfeImport::takenInMeanwhileByAnotherComputer()
+{
+    addProduct(db(), 7891000000017, QStringLiteral("CABO USB"));
+    const auto read = readBytes(invoiceXml(firstKey, 78,
+        { { QStringLiteral("C-1"), QStringLiteral("7891000000017"), QStringLiteral("CABO"), QStringLiteral("UN"), 5,
+            10 } }));
+    const auto plan = nfeimport::match(db(), read.invoice);
+    QVERIFY(plan);
+    // Both computers reviewed the invoice; the other one confirms first.
+    const std::unique_ptr<Database> other = m_tdb->openAnother();
+    QVERIFY(nfeimport::write(*other, *plan, QDateTime(QDate(2026, 12, 16), QTime(9, 1))).ok);
+    const nfeimport::Outcome out = nfeimport::write(db(), *plan, QDateTime(QDate(2026, 12, 16), QTime(9, 2)));
+    QVERIFY(!out.ok);
+    QVERIFY2(out.error.contains(QStringLiteral("já foi importada em 16/12/2026 às 09:01")), qPrintable(out.error));
+    QCOMPARE(count(db(), "tbReposicao"), 1);
+    QCOMPARE(count(db(), "tbfornecedor"), 1);
 }
 
 QTEST_MAIN(TestNfeImport)
