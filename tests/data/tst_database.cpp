@@ -193,9 +193,11 @@ void TestDatabaseFile::migratesFirstVersion()
         testengine::postgres() ? QStringLiteral("SELECT valor FROM _kelvora WHERE chave = 'schema_version'")
                                : QStringLiteral("PRAGMA user_version"));
     QCOMPARE(version.scalar().toInt(), Database::schemaVersion);
-    QCOMPARE(sql::select(t.db(), QStringLiteral("SELECT Descricao FROM tbProdutos")).scalar().toString(), QStringLiteral("CABO"));
+    QCOMPARE(sql::select(t.db(), QStringLiteral("SELECT Descricao FROM tbProdutos")).scalar().toString(),
+        QStringLiteral("CABO"));
     // The new tables are there with their unique keys.
-    const QString mapping = QStringLiteral("INSERT INTO tbFornecedorProduto (CNPJ, CodFornecedor, Codigo, Fator) VALUES (?, ?, ?, ?)");
+    const QString mapping
+        = QStringLiteral("INSERT INTO tbFornecedorProduto (CNPJ, CodFornecedor, Codigo, Fator) VALUES (?, ?, ?, ?)");
     QVERIFY(sql::exec(t.db(), mapping, { "11222333000181", "A-1", 7.0, 12.0 }).ok());
     QVERIFY(!sql::exec(t.db(), mapping, { "11222333000181", "A-1", 8.0, 1.0 }).ok());
     // Opened again, nothing is taken twice.
