@@ -108,6 +108,7 @@ private Q_SLOTS:
     void refusesHostileAndBrokenFiles_data();
     void refusesHostileAndBrokenFiles();
     void importsThroughTheStockEntryScreen();
+    void severalFilesAtOnce();
     void packageFactorAndCreatedProductAreRemembered();
     void failureHalfWayWritesNothing();
     void takenInMeanwhileByAnotherComputer();
@@ -338,6 +339,37 @@ void TestNfeImport::importsThroughTheStockEntryScreen()
             .arg(supplier));
     QCOMPARE(count(db(), "tbReposicao"), 4);
     QCOMPARE(count(db(), "tbfornecedor"), 1);
+}
+
+void TestNfeImport::severalFilesAtOnce()
+{
+    addProduct(db(), 7891000000017, QStringLiteral("CABO USB"));
+    const QByteArray bytes = invoiceXml(firstKey, 90,
+        { { QStringLiteral("C-1"), QStringLiteral("7891000000017"), QStringLiteral("CABO"), QStringLiteral("UN"), 5,
+            10 } });
+    const QStringList chosen = { writeFile(QStringLiteral("a.xml"), bytes),
+        writeFile(QStringLiteral("copia.xml"), bytes), writeFile(QStringLiteral("planilha.xml"), "<Workbook/>") };
+    QStringList reviews;
+    screens::ScopedInterceptor intercept([&](QDialog* dialog) -> int {
+        auto* review = qobject_cast<TFormImportarNFe*>(dialog);
+        if (!review)
+            return QDialog::Rejected;
+        reviews << review->windowTitle();
+        review->confirmButton()->click();
+        return review->result();
+    });
+    TFormReposicao screen(db());
+    m_prompt->files(chosen);
+    screen.importButton()->click();
+    QCOMPARE(reviews, QStringList({ QStringLiteral("Importar NF-e (XML) - a.xml") }));
+    QCOMPARE(m_prompt->messages().size(), 3);
+    QCOMPARE(m_prompt->messages()[0],
+        QStringLiteral("NF-e nº 90 importada: 1 entradas de estoque gravadas.\n"
+                       "Fornecedor DISTRIBUIDORA SUL & CIA LTDA cadastrado."));
+    QVERIFY2(m_prompt->messages()[1].startsWith(QStringLiteral("copia.xml\nEsta NF-e (nº 90")),
+        qPrintable(m_prompt->messages()[1]));
+    QCOMPARE(m_prompt->messages()[2], QStringLiteral("planilha.xml\nO arquivo não é uma NF-e.\nNada foi gravado."));
+    QCOMPARE(count(db(), "tbReposicao"), 1);
 }
 
 void TestNfeImport::packageFactorAndCreatedProductAreRemembered()
