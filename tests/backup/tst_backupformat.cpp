@@ -127,16 +127,22 @@ void TestBackupFormat::writerOutputMatchesTheLayout_data()
 {
     QTest::addColumn<int>("level");
     QTest::addColumn<int>("zlibLevel");
-    QTest::newRow("fastest") << int(TBackupFile::clFastest) << 1;
-    QTest::newRow("none") << int(TBackupFile::clNone) << 0;
-    QTest::newRow("default") << int(TBackupFile::clDefault) << -1;
-    QTest::newRow("max") << int(TBackupFile::clMax) << 9;
+    // How much larger than zlib's own streams at that level ours may be, in per cent.
+    QTest::addColumn<int>("allowance");
+    QTest::newRow("fastest") << int(TBackupFile::clFastest) << 1 << 2;
+    QTest::newRow("none") << int(TBackupFile::clNone) << 0 << 0;
+    QTest::newRow("default") << int(TBackupFile::clDefault) << -1 << 0;
+    QTest::newRow("max") << int(TBackupFile::clMax) << 9 << 0;
 }
 
+// Our encoder is not zlib, so the streams differ from zlib's byte for byte; what must hold is the
+// layout around them, that zlib alone decodes them to the file, that a block is kept raw exactly
+// where zlib's stream would not fit either, and that the level keeps its meaning in size.
 void TestBackupFormat::writerOutputMatchesTheLayout()
 {
     QFETCH(int, level);
     QFETCH(int, zlibLevel);
+    QFETCH(int, allowance);
     QRandomGenerator random(7);
     QByteArray noise(16384, Qt::Uninitialized);
     for (auto& b : noise)
@@ -157,22 +163,32 @@ void TestBackupFormat::writerOutputMatchesTheLayout()
     engine.setCompressionLevel(TBackupFile::TCompressionLevel(level));
     QVERIFY(engine.Backup({ m_base + "/Loja/*.*" }, m_base + "/out.bck"));
 
-    // Blocks that do not fit into 16384 bytes as a stream are kept raw.
-    auto block = [&](ArchiveBuilder& b, const QByteArray& data) {
-        const QByteArray packed = ArchiveBuilder::zlibStream(data, zlibLevel);
-        if (packed.size() <= 16384)
-            b.zblock(data, zlibLevel);
-        else
-            b.rawBlock(data);
-    };
-    ArchiveBuilder expected;
-    expected.header("Back-up", qint32(content.size()), 1)
-        .entry(QDir::toNativeSeparators(source).toLatin1(), dosdate::pack(when));
-    block(expected, content.left(16384));
-    block(expected, content.mid(16384, 16384));
-    block(expected, content.mid(32768));
-    expected.endOfData().endOfArchive();
-    QCOMPARE(readAll(m_base + "/out.bck"), expected.data());
+    const ParsedVolume archive = ParsedVolume::parse(readAll(m_base + "/out.bck"), true);
+    QVERIFY(archive.ok);
+    QCOMPARE(archive.title, "Back-up");
+    QCOMPARE(archive.total, content.size());
+    QCOMPARE(archive.count, 1);
+    QCOMPARE(archive.ending, "END");
+    QCOMPARE(archive.entries.size(), 1);
+    QCOMPARE(archive.entries[0].name, QDir::toNativeSeparators(source).toLatin1());
+    QCOMPARE(archive.entries[0].date, dosdate::pack(when));
+    QCOMPARE(archive.entries[0].data, content);
+
+    const QList<QByteArray> pieces { content.left(16384), content.mid(16384, 16384), content.mid(32768) };
+    QCOMPARE(archive.entries[0].blocks.size(), pieces.size());
+    qint64 ours = 0, zlibs = 0;
+    for (int i = 0; i < pieces.size(); ++i) {
+        const QByteArray packed = ArchiveBuilder::zlibStream(pieces[i], zlibLevel);
+        const qint32 length = archive.entries[0].blocks[i];
+        if (packed.size() > 16384) {
+            QCOMPARE(length, -qint32(pieces[i].size()));
+        } else {
+            QVERIFY2(length > 0, qPrintable(QStringLiteral("block %1 is raw").arg(i)));
+            ours += length;
+            zlibs += packed.size();
+        }
+    }
+    QVERIFY2(ours * 100 <= zlibs * (100 + allowance), qPrintable(QStringLiteral("%1 bytes, zlib %2").arg(ours).arg(zlibs)));
 }
 
 void TestBackupFormat::dosDates_data()
