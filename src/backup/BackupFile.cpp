@@ -430,8 +430,8 @@ private:
         PendingBlock* target = &block;
         const auto* compressors = &m_compressors;
         block.ticket = m_workers.submit([target, compressors](int worker) {
-            target->result
-                = (*compressors)[size_t(worker)]->compress(target->in.data(), target->size, target->out.data(), blockSize);
+            target->result = (*compressors)[size_t(worker)]->compress(
+                target->in.data(), target->size, target->out.data(), blockSize);
         });
         return got < blockSize || left == 0;
     }

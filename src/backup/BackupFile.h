@@ -35,7 +35,8 @@ struct TBackupHeader {
 //   entry    name length (> 0), name, packed DOS date, "EC2\0", blocks, 0
 //   end      0 in place of a name length
 // A block is a length L and its data: L > 0 is one complete zlib stream inflating to at most
-// 16384 bytes (any encoder that writes standard zlib streams will do), L < 0 is -L raw bytes. Every block but a file's last covers exactly 16384 bytes.
+// 16384 bytes (any encoder that writes standard zlib streams will do), L < 0 is -L raw bytes.
+// Every block but a file's last covers exactly 16384 bytes.
 // A split archive ends each volume but the last with the pseudo entry "NEXT:DISKnnn"; the next
 // volume (archive name with extension ".nnn") starts with "EC2\0" and the rest of the interrupted
 // file.
