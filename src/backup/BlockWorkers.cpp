@@ -3,17 +3,8 @@
 #include <algorithm>
 
 struct BlockWorkers::Ticket::Shared {
-    bool done = false;
-    std::mutex* mutex = nullptr;
+    bool done = false; // guarded by the workers' mutex
 };
-
-bool BlockWorkers::Ticket::done() const
-{
-    if (!m_shared)
-        return true;
-    std::lock_guard lock(*m_shared->mutex);
-    return m_shared->done;
-}
 
 BlockWorkers::BlockWorkers(int count)
 {
@@ -45,7 +36,6 @@ BlockWorkers::Ticket BlockWorkers::submit(Work work)
 {
     Ticket ticket;
     ticket.m_shared = std::make_shared<Ticket::Shared>();
-    ticket.m_shared->mutex = &m_mutex;
     {
         std::lock_guard lock(m_mutex);
         m_queue.emplace_back(std::move(work), ticket.m_shared);

@@ -15,11 +15,8 @@ class BlockWorkers {
 public:
     using Work = std::function<void(int worker)>;
 
-    // A handed-out piece of work; done() once it has run.
+    // A handed-out piece of work, to wait for. An empty ticket counts as done.
     class Ticket {
-    public:
-        bool done() const;
-
     private:
         friend class BlockWorkers;
         struct Shared;
