@@ -253,11 +253,11 @@ public:
         , m_workers(BlockWorkers::countFor(engine.m_threads))
         , m_window(blocksPerWorker * m_workers.count())
     {
-        m_zReady = true;
-        for (int i = 0; i < m_workers.count(); ++i) {
+        m_encodersReady = true;
+        for (int i = 0; i < m_workers.states(); ++i) {
             m_compressors.push_back(
                 std::make_unique<blockcodec::Compressor>(codecLevel(engine.m_compressionLevel), engine.m_encoder));
-            m_zReady = m_zReady && m_compressors.back()->ready();
+            m_encodersReady = m_encodersReady && m_compressors.back()->ready();
         }
     }
 
@@ -270,7 +270,7 @@ public:
 
     bool open()
     {
-        if (!m_zReady) {
+        if (!m_encodersReady) {
             m_engine.fail(errCompression, QStringLiteral("the compressor cannot be started"));
             return false;
         }
@@ -487,7 +487,7 @@ private:
     QIODevice* m_device = nullptr;
     qint64 m_volumeSize = 0;
     int m_blocksInVolume = 0;
-    bool m_zReady = false;
+    bool m_encodersReady = false;
     // One encoder per worker; they outlive the workers, which outlive the blocks in flight.
     std::vector<std::unique_ptr<blockcodec::Compressor>> m_compressors;
     BlockWorkers m_workers;
@@ -505,7 +505,7 @@ public:
         , m_workers(BlockWorkers::countFor(engine.m_threads))
         , m_window(blocksPerWorker * m_workers.count())
     {
-        for (int i = 0; i < m_workers.count(); ++i)
+        for (int i = 0; i < m_workers.states(); ++i)
             m_decompressors.push_back(std::make_unique<blockcodec::Decompressor>());
     }
 

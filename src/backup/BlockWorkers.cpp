@@ -49,7 +49,19 @@ void BlockWorkers::wait(const Ticket& ticket)
     if (!ticket.m_shared)
         return;
     std::unique_lock lock(m_mutex);
-    m_finished.wait(lock, [&] { return ticket.m_shared->done; });
+    while (!ticket.m_shared->done) {
+        if (m_queue.empty()) {
+            m_finished.wait(lock);
+            continue;
+        }
+        auto next = std::move(m_queue.front());
+        m_queue.pop_front();
+        lock.unlock();
+        next.first(count());
+        lock.lock();
+        next.second->done = true;
+        m_finished.notify_all();
+    }
 }
 
 void BlockWorkers::loop(int worker)

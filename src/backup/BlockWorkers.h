@@ -10,7 +10,9 @@
 
 // A few threads that do the work of single blocks while the calling thread reads, writes and keeps
 // the order. Work is handed out first come, first served; each piece runs on one worker, which
-// passes its own number (0 .. count-1) so that it can use state of its own (an encoder, say).
+// passes its own number so that it can use state of its own (an encoder, say). A caller that waits
+// does queued work itself meanwhile, as one more worker (number count()): on a busy machine the
+// workers may not be scheduled for a while, and the caller is awake anyway.
 class BlockWorkers {
 public:
     using Work = std::function<void(int worker)>;
@@ -30,6 +32,8 @@ public:
     BlockWorkers& operator=(const BlockWorkers&) = delete;
 
     int count() const { return int(m_threads.size()); }
+    // How many states the work needs: one per worker and one for the waiting caller.
+    int states() const { return count() + 1; }
     Ticket submit(Work work);
     void wait(const Ticket& ticket);
 
