@@ -55,7 +55,7 @@ blockcodec::Level codecLevel(TBackupFile::TCompressionLevel level)
     return blockcodec::Level::Default;
 }
 
-// Blocks in flight per worker: enough to keep every worker busy while the writer waits on the disk,
+// Blocks in flight per thread: enough to keep every thread busy while the writer waits on the disk,
 // few enough that memory stays a handful of blocks whatever the file sizes.
 constexpr int blocksPerWorker = 4;
 
@@ -250,8 +250,8 @@ public:
     Writer(TBackupFile& engine, const QString& archive)
         : m_engine(engine)
         , m_archive(archive)
-        , m_workers(BlockWorkers::countFor(engine.m_threads))
-        , m_window(blocksPerWorker * m_workers.count())
+        , m_workers(BlockWorkers::threadsFor(engine.m_threads))
+        , m_window(blocksPerWorker * m_workers.states())
     {
         m_encodersReady = true;
         for (int i = 0; i < m_workers.states(); ++i) {
@@ -502,8 +502,8 @@ public:
     Reader(TBackupFile& engine, const QString& archive)
         : m_engine(engine)
         , m_archive(archive)
-        , m_workers(BlockWorkers::countFor(engine.m_threads))
-        , m_window(blocksPerWorker * m_workers.count())
+        , m_workers(BlockWorkers::threadsFor(engine.m_threads))
+        , m_window(blocksPerWorker * m_workers.states())
     {
         for (int i = 0; i < m_workers.states(); ++i)
             m_decompressors.push_back(std::make_unique<blockcodec::Decompressor>());

@@ -47,7 +47,7 @@ struct TBackupHeader {
 // file appears under its name only when it is complete.
 //
 // Both runs happen on the calling thread, which reads, writes and reports; only the compressing and
-// inflating of blocks is shared out to worker threads (a few blocks per worker in flight), and the
+// inflating of blocks is shared with worker threads (a few blocks per thread in flight), and the
 // blocks are written in their order, so the archive is byte for byte what one thread would write with
 // the same encoder. After every block the engine calls OnProcessEvents (by default
 // QCoreApplication::processEvents when there is an application object) and OnProgress, so a window
@@ -104,7 +104,8 @@ public:
     bool FollowLinks() const { return m_followLinks; }
     void setFollowLinks(bool follow) { m_followLinks = follow; }
 
-    // Worker threads that compress and inflate blocks; 0 (the default) means one per core.
+    // Threads that compress and inflate blocks, the calling one included (1: all on the calling
+    // thread); 0, the default, means one per core.
     int Threads() const { return m_threads; }
     void setThreads(int threads) { m_threads = qMax(0, threads); }
     // The library that compresses the blocks. Automatic picks the fastest that keeps each level's

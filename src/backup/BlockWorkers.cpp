@@ -6,9 +6,9 @@ struct BlockWorkers::Ticket::Shared {
     bool done = false; // guarded by the workers' mutex
 };
 
-BlockWorkers::BlockWorkers(int count)
+BlockWorkers::BlockWorkers(int threads)
 {
-    const int n = std::max(1, count);
+    const int n = std::max(0, threads - 1);
     m_threads.reserve(size_t(n));
     for (int i = 0; i < n; ++i)
         m_threads.emplace_back([this, i] { loop(i); });
@@ -25,7 +25,7 @@ BlockWorkers::~BlockWorkers()
         thread.join();
 }
 
-int BlockWorkers::countFor(int requested)
+int BlockWorkers::threadsFor(int requested)
 {
     if (requested > 0)
         return requested;
