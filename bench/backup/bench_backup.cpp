@@ -1,9 +1,12 @@
 // Backup and restore of a 200 MB data folder (a compressible database-like file plus incompressible
 // files), in the same run:
 //   - the engine with each encoder (zlib as before, libdeflate, and the automatic choice) on 1 and 2
-//     worker threads; zlib on one worker stands for the engine as it was;
+//     threads (the calling one included); zlib on one thread stands for the engine as it was;
 //   - bare zlib on the same 16 KB blocks (nothing written);
-//   - the shell's tools on the same folder: tar | gzip -1, tar | zstd -1, gzip -dc | tar -x;
+//   - the shell's tools on the same folder: tar | gzip -1, tar | zstd -1 (archives synced to disk as
+//     the engine syncs its own), gzip -dc | tar -x, zstd -dc | tar -x;
+//   - paired rows that take the engine on two threads and a reference in turns, for the targets:
+//     backup against tar | zstd -1 and against zlib on one thread, restore against gzip -dc | tar -x.
 // and the engine's peak memory for a 20 MB and a 200 MB folder, which should be the same. The
 // summary at the end gives every figure as a ratio against those references and the archive's size
 // against zlib's blocks.
