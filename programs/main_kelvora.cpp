@@ -6,6 +6,7 @@
 #include "platform/Prompt.h"
 #include "platform/System.h"
 #include "updater/UpdateDownload.h"
+#include "web/WebWindows.h"
 #include "widgets/Theme.h"
 #include "widgets/Translations.h"
 #include "widgets/WidgetPrompt.h"
@@ -14,6 +15,7 @@
 
 int main(int argc, char** argv)
 {
+    webwindows::prepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvora"));
     QApplication::setApplicationVersion(QStringLiteral(KELVORA_VERSION));

@@ -34,6 +34,8 @@
 #include "registries/SupplierScreen.h"
 #include "registries/LabelsScreen.h"
 #include "service_orders/ServiceOrderScreen.h"
+#include "web/AddressMapScreen.h"
+#include "web/ParcelTrackingScreen.h"
 #include "widgets/Screens.h"
 
 #include <QAction>
@@ -299,8 +301,8 @@ void TFormMenu::buildMenus()
     });
     m_importAction->setVisible(false);
     entry(tools, QStringLiteral("Checar Atualizações"), [this] { checkUpdates(); });
-    entry(tools, QStringLiteral("Correios Localizador"), [this] { notYet(QStringLiteral("Correios Localizador")); });
-    entry(tools, QStringLiteral("Maps Google"), [this] { notYet(QStringLiteral("Mapas")); });
+    entry(tools, QStringLiteral("Correios Localizador"), [this] { TFormRastrear::open(this); });
+    entry(tools, QStringLiteral("Maps Google"), [this] { TFormMapsGoogle::open(this); });
     entry(tools, QStringLiteral("Gera Codigo de Barra"), [this] { TFGeraCodigoBarra::open(m_db, this); });
     entry(tools, QStringLiteral("Emitir Etiquetas"), [this] { TForEtiquetas::open(m_db, this); });
 }

@@ -2,6 +2,8 @@
 
 #include "backup/ArchiveFlag.h"
 #include "backup/ArchiveText.h"
+#include "backup/BlockCodec.h"
+#include "backup/BlockWorkers.h"
 #include "backup/DosDate.h"
 #include "backup/SafeFiles.h"
 #include "platform/Prompt.h"
@@ -18,10 +20,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <utility>
 #include <vector>
-#include <zlib.h>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -38,20 +40,88 @@ constexpr int lastVolume = 999; // the marker has room for three digits
 // damaged length from allocating gigabytes.
 constexpr qint32 longestText = 32767;
 
-int zlibLevel(TBackupFile::TCompressionLevel level)
+blockcodec::Level codecLevel(TBackupFile::TCompressionLevel level)
 {
     switch (level) {
     case TBackupFile::clFastest:
-        return 1;
+        return blockcodec::Level::Fastest;
     case TBackupFile::clNone:
-        return 0;
+        return blockcodec::Level::None;
     case TBackupFile::clMax:
-        return 9;
+        return blockcodec::Level::Max;
     case TBackupFile::clDefault:
         break;
     }
-    return Z_DEFAULT_COMPRESSION;
+    return blockcodec::Level::Default;
 }
+
+// Blocks in flight per thread: enough to keep every thread busy while the writer waits on the disk,
+// few enough that memory stays a handful of blocks whatever the file sizes.
+constexpr int blocksPerWorker = 4;
+
+// One block on its way through the workers: what was read, and what it became.
+struct PendingBlock {
+    std::vector<char> in = std::vector<char>(TBackupFile::blockSize);
+    std::vector<char> out = std::vector<char>(TBackupFile::blockSize);
+    int size = 0; // bytes read, or decoded (raw blocks)
+    int result = 0; // compressing: stream length, 0 when it did not fit, -1 failed; inflating: bytes or -1
+    qint32 length = 0; // inflating: the block's stored length
+    enum Kind { Data, End, Damaged, Problem } kind = Data;
+    QString problem;
+    BlockWorkers::Ticket ticket;
+};
+
+// Recycles the blocks so a run allocates a window's worth once.
+class BlockWindow {
+public:
+    explicit BlockWindow(int capacity)
+        : m_capacity(capacity)
+    {
+    }
+    bool full() const { return int(m_queue.size()) >= m_capacity; }
+    bool empty() const { return m_queue.empty(); }
+    PendingBlock& push()
+    {
+        std::unique_ptr<PendingBlock> block;
+        if (m_free.empty()) {
+            block = std::make_unique<PendingBlock>();
+        } else {
+            block = std::move(m_free.back());
+            m_free.pop_back();
+        }
+        block->kind = PendingBlock::Data;
+        block->problem.clear();
+        block->result = 0;
+        block->ticket = {};
+        m_queue.push_back(std::move(block));
+        return *m_queue.back();
+    }
+    PendingBlock& front() { return *m_queue.front(); }
+    // The block just pushed, when there turned out to be nothing to put in it.
+    void dropLast()
+    {
+        m_free.push_back(std::move(m_queue.back()));
+        m_queue.pop_back();
+    }
+    void pop()
+    {
+        m_free.push_back(std::move(m_queue.front()));
+        m_queue.pop_front();
+    }
+    // Work handed out must be finished before its buffers are dropped or reused.
+    void drain(BlockWorkers& workers)
+    {
+        for (auto& block : m_queue)
+            workers.wait(block->ticket);
+        while (!m_queue.empty())
+            pop();
+    }
+
+private:
+    int m_capacity;
+    std::deque<std::unique_ptr<PendingBlock>> m_queue;
+    std::vector<std::unique_ptr<PendingBlock>> m_free;
+};
 
 QByteArray int32Bytes(qint32 value)
 {
@@ -180,25 +250,27 @@ public:
     Writer(TBackupFile& engine, const QString& archive)
         : m_engine(engine)
         , m_archive(archive)
-        , m_in(blockSize)
-        , m_out(blockSize)
+        , m_workers(BlockWorkers::threadsFor(engine.m_threads))
+        , m_window(blocksPerWorker * m_workers.states())
     {
-        std::memset(&m_z, 0, sizeof m_z);
-        m_zReady
-            = deflateInit2(&m_z, zlibLevel(engine.m_compressionLevel), Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        m_encodersReady = true;
+        for (int i = 0; i < m_workers.states(); ++i) {
+            m_compressors.push_back(
+                std::make_unique<blockcodec::Compressor>(codecLevel(engine.m_compressionLevel), engine.m_encoder));
+            m_encodersReady = m_encodersReady && m_compressors.back()->ready();
+        }
     }
 
     ~Writer()
     {
-        if (m_zReady)
-            deflateEnd(&m_z);
+        m_window.drain(m_workers);
         if (m_file)
             m_file->close();
     }
 
     bool open()
     {
-        if (!m_zReady) {
+        if (!m_encodersReady) {
             m_engine.fail(errCompression, QStringLiteral("the compressor cannot be started"));
             return false;
         }
@@ -242,35 +314,36 @@ public:
     {
         if (!writeName(storedName) || !writeInt(qint32(date)) || !writeBytes(dataTag))
             return false;
+        // The workers compress the blocks read ahead; they are written here, in their order, so the
+        // archive comes out as one thread would have written it.
         qint64 left = size;
+        bool sourceDone = false;
+        const auto stop = [&] {
+            m_window.drain(m_workers);
+            return false;
+        };
         for (;;) {
-            qint64 got = readBlock(source);
-            if (got < 0) {
-                m_engine.fail(errCannotReadFile, QStringLiteral("%1: %2").arg(progressName, source.errorString()));
-                return false;
-            }
-            if (got < blockSize && got < left) {
-                m_engine.fail(errCannotReadFile,
-                    QStringLiteral("%1: shrank while it was being stored (%2 bytes listed)")
-                        .arg(progressName)
-                        .arg(size));
-                return false;
-            }
-            got = qMin(got, left);
-            if (got == 0)
+            while (!sourceDone && !m_window.full())
+                sourceDone = readAhead(source, progressName, size, left);
+            if (m_window.empty())
                 break;
-            left -= got;
+            PendingBlock& block = m_window.front();
+            if (block.kind == PendingBlock::Problem) {
+                m_engine.fail(errCannotReadFile, block.problem);
+                return stop();
+            }
+            m_workers.wait(block.ticket);
             if (volumeFull() && !nextVolume())
-                return false;
-            if (!writeBlock(int(got)))
-                return false;
+                return stop();
+            if (!writeBlock(block))
+                return stop();
+            const int got = block.size;
+            m_window.pop();
             m_engine.m_processedBytes += got;
             m_engine.processEvents();
             m_engine.progress(progressName, m_engine.percentDone());
             if (!m_engine.m_continue)
-                return false;
-            if (got < blockSize || left == 0)
-                break;
+                return stop();
         }
         return writeInt(0);
     }
@@ -313,11 +386,11 @@ private:
     }
 
     // Up to one block; short only at the end of the file.
-    qint64 readBlock(QIODevice& source)
+    static qint64 readBlock(QIODevice& source, char* into)
     {
         qint64 total = 0;
         while (total < blockSize) {
-            const qint64 got = source.read(m_in.data() + total, blockSize - total);
+            const qint64 got = source.read(into + total, blockSize - total);
             if (got < 0)
                 return -1;
             if (got == 0)
@@ -325,6 +398,42 @@ private:
             total += got;
         }
         return total;
+    }
+
+    // Reads the next block of the file and hands it to a worker. A reading problem takes the block's
+    // place, to be reported when the writer reaches it. True when the file has nothing more to give.
+    // Exactly `size` bytes are stored, the size the header and the file list declare: a file that grew
+    // meanwhile is stored as it was listed, one that shrank fails the backup.
+    bool readAhead(QIODevice& source, const QString& progressName, qint64 size, qint64& left)
+    {
+        // Even a file listed as empty is read once, so that one that cannot be read says so.
+        PendingBlock& block = m_window.push();
+        qint64 got = readBlock(source, block.in.data());
+        if (got < 0) {
+            block.kind = PendingBlock::Problem;
+            block.problem = QStringLiteral("%1: %2").arg(progressName, source.errorString());
+            return true;
+        }
+        if (got < blockSize && got < left) {
+            block.kind = PendingBlock::Problem;
+            block.problem
+                = QStringLiteral("%1: shrank while it was being stored (%2 bytes listed)").arg(progressName).arg(size);
+            return true;
+        }
+        got = qMin(got, left);
+        if (got == 0) {
+            m_window.dropLast();
+            return true;
+        }
+        left -= got;
+        block.size = int(got);
+        PendingBlock* target = &block;
+        const auto* compressors = &m_compressors;
+        block.ticket = m_workers.submit([target, compressors](int worker) {
+            target->result = (*compressors)[size_t(worker)]->compress(
+                target->in.data(), target->size, target->out.data(), blockSize);
+        });
+        return got < blockSize || left == 0;
     }
 
     bool volumeFull() const
@@ -356,24 +465,14 @@ private:
         return writeBytes(dataTag);
     }
 
-    bool writeBlock(int length)
+    bool writeBlock(const PendingBlock& block)
     {
-        if (deflateReset(&m_z) != Z_OK) {
-            m_engine.fail(errCompression, QStringLiteral("%1: compression failed").arg(m_engine.m_currentFile));
-            return false;
-        }
-        m_z.next_in = reinterpret_cast<Bytef*>(m_in.data());
-        m_z.avail_in = uInt(length);
-        m_z.next_out = reinterpret_cast<Bytef*>(m_out.data());
-        m_z.avail_out = uInt(blockSize);
-        const int result = deflate(&m_z, Z_FINISH);
         bool ok;
-        if (result == Z_STREAM_END) {
-            const int packed = blockSize - int(m_z.avail_out);
-            ok = writeInt(packed) && writeBytes(m_out.data(), packed);
-        } else if (result == Z_OK || result == Z_BUF_ERROR) {
+        if (block.result > 0) {
+            ok = writeInt(block.result) && writeBytes(block.out.data(), block.result);
+        } else if (block.result == 0) {
             // Did not fit into one block's room: store the bytes as they are.
-            ok = writeInt(-length) && writeBytes(m_in.data(), length);
+            ok = writeInt(-block.size) && writeBytes(block.in.data(), block.size);
         } else {
             m_engine.fail(errCompression, QStringLiteral("%1: compression failed").arg(m_engine.m_currentFile));
             return false;
@@ -388,10 +487,11 @@ private:
     QIODevice* m_device = nullptr;
     qint64 m_volumeSize = 0;
     int m_blocksInVolume = 0;
-    z_stream m_z;
-    bool m_zReady = false;
-    std::vector<char> m_in;
-    std::vector<char> m_out;
+    bool m_encodersReady = false;
+    // One encoder per worker; they outlive the workers, which outlive the blocks in flight.
+    std::vector<std::unique_ptr<blockcodec::Compressor>> m_compressors;
+    BlockWorkers m_workers;
+    BlockWindow m_window;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -402,18 +502,14 @@ public:
     Reader(TBackupFile& engine, const QString& archive)
         : m_engine(engine)
         , m_archive(archive)
-        , m_in(blockSize)
-        , m_out(blockSize)
+        , m_workers(BlockWorkers::threadsFor(engine.m_threads))
+        , m_window(blocksPerWorker * m_workers.states())
     {
-        std::memset(&m_z, 0, sizeof m_z);
-        m_zReady = inflateInit(&m_z) == Z_OK;
+        for (int i = 0; i < m_workers.states(); ++i)
+            m_decompressors.push_back(std::make_unique<blockcodec::Decompressor>());
     }
 
-    ~Reader()
-    {
-        if (m_zReady)
-            inflateEnd(&m_z);
-    }
+    ~Reader() { m_window.drain(m_workers); }
 
     bool aborted() const { return m_aborted; }
 
@@ -566,62 +662,50 @@ public:
             return false;
         }
         size = 0;
+        if (!decode)
+            return skipFile();
+        // Blocks are read ahead and inflated by the workers, then written here in their order. What
+        // ends the read-ahead (the end of the file's data in this volume, or damage) takes its place
+        // in the line, so everything before it is written first, as when reading one block at a time.
+        const auto stop = [&] {
+            m_window.drain(m_workers);
+            return false;
+        };
+        bool ended = false;
         for (;;) {
-            qint32 length = 0;
-            if (!readInt(length)) {
+            while (!ended && !m_window.full())
+                ended = readAhead();
+            PendingBlock& block = m_window.front();
+            if (block.kind == PendingBlock::Damaged) {
                 damaged(writing, name);
-                return false;
+                return stop();
             }
-            if (length == 0) {
+            if (block.kind == PendingBlock::End) {
+                m_window.pop();
+                ended = false;
                 if (!atVolumeMarker())
                     return true;
-                qint32 markerLength = 0;
-                QByteArray marker;
-                readInt(markerLength);
-                if (!readText(markerLength, marker)) {
-                    abort(errInvalidArchive, QStringLiteral("%1: bad volume marker").arg(currentVolumeName()));
-                    return false;
-                }
-                if (!switchVolume(marker))
+                if (!continueInNextVolume())
                     return false;
                 continue;
             }
-            if (length < -blockSize || length > blockSize) {
-                damaged(writing, name);
-                return false;
+            m_workers.wait(block.ticket);
+            const int produced = block.length > 0 ? block.result : block.size;
+            if (produced < 0) {
+                m_engine.fail(errCompression, QStringLiteral("%1: a block does not inflate").arg(name));
+                return stop();
             }
-            const int stored = length > 0 ? length : -length;
-            int produced = length < 0 ? stored : 0;
-            if (!decode) {
-                if (m_device->skip(stored) != stored) {
-                    abort(errInvalidArchive, QStringLiteral("%1: cut short").arg(currentVolumeName()));
-                    return false;
-                }
-            } else {
-                if (!readExact(m_in.data(), stored)) {
-                    damaged(writing, name);
-                    return false;
-                }
-                const char* data = m_in.data();
-                if (length > 0) {
-                    if (!inflateBlock(stored, produced)) {
-                        m_engine.fail(errCompression, QStringLiteral("%1: a block does not inflate").arg(name));
-                        return false;
-                    }
-                    data = m_out.data();
-                }
-                if (size + produced > limit) {
-                    abort(errInvalidArchive,
-                        QStringLiteral("%1: holds more data than the archive declares (%2 bytes)")
-                            .arg(name)
-                            .arg(limit));
-                    return false;
-                }
-                if (sink && sink->write(data, produced) != produced) {
-                    m_engine.fail(errCannotReadFile, QStringLiteral("%1: %2").arg(name, sink->errorString()));
-                    return false;
-                }
+            if (size + produced > limit) {
+                abort(errInvalidArchive,
+                    QStringLiteral("%1: holds more data than the archive declares (%2 bytes)").arg(name).arg(limit));
+                return stop();
             }
+            const char* data = block.length > 0 ? block.out.data() : block.in.data();
+            if (sink && sink->write(data, produced) != produced) {
+                m_engine.fail(errCannotReadFile, QStringLiteral("%1: %2").arg(name, sink->errorString()));
+                return stop();
+            }
+            m_window.pop();
             size += produced;
             m_engine.processEvents();
             if (report) {
@@ -629,23 +713,87 @@ public:
                 m_engine.progress(name, m_engine.percentDone());
             }
             if (!m_engine.m_continue)
-                return false;
+                return stop();
         }
     }
 
 private:
-    bool inflateBlock(int stored, int& produced)
+    // The volume marker after the end of a file's data in this volume: reads it and opens the next
+    // volume, positioned on the rest of the file's blocks.
+    bool continueInNextVolume()
     {
-        if (!m_zReady || inflateReset(&m_z) != Z_OK)
+        qint32 markerLength = 0;
+        QByteArray marker;
+        readInt(markerLength);
+        if (!readText(markerLength, marker)) {
+            abort(errInvalidArchive, QStringLiteral("%1: bad volume marker").arg(currentVolumeName()));
             return false;
-        m_z.next_in = reinterpret_cast<Bytef*>(m_in.data());
-        m_z.avail_in = uInt(stored);
-        m_z.next_out = reinterpret_cast<Bytef*>(m_out.data());
-        m_z.avail_out = uInt(blockSize);
-        if (inflate(&m_z, Z_FINISH) != Z_STREAM_END)
-            return false;
-        produced = blockSize - int(m_z.avail_out);
-        return true;
+        }
+        return switchVolume(marker);
+    }
+
+    // Seeks past a file's blocks without reading them.
+    bool skipFile()
+    {
+        for (;;) {
+            qint32 length = 0;
+            if (!readInt(length)) {
+                damaged(false, QString());
+                return false;
+            }
+            if (length == 0) {
+                if (!atVolumeMarker())
+                    return true;
+                if (!continueInNextVolume())
+                    return false;
+                continue;
+            }
+            if (length < -blockSize || length > blockSize) {
+                damaged(false, QString());
+                return false;
+            }
+            const int stored = length > 0 ? length : -length;
+            if (m_device->skip(stored) != stored) {
+                abort(errInvalidArchive, QStringLiteral("%1: cut short").arg(currentVolumeName()));
+                return false;
+            }
+            m_engine.processEvents();
+            if (!m_engine.m_continue)
+                return false;
+        }
+    }
+
+    // Reads the next block of this volume into the window and hands a stream to a worker. True when
+    // nothing more is to be read ahead: the block was the end of the data here, or damaged.
+    bool readAhead()
+    {
+        PendingBlock& block = m_window.push();
+        if (!readInt(block.length)) {
+            block.kind = PendingBlock::Damaged;
+            return true;
+        }
+        if (block.length == 0) {
+            block.kind = PendingBlock::End;
+            return true;
+        }
+        if (block.length < -blockSize || block.length > blockSize) {
+            block.kind = PendingBlock::Damaged;
+            return true;
+        }
+        block.size = block.length > 0 ? block.length : -block.length;
+        if (!readExact(block.in.data(), block.size)) {
+            block.kind = PendingBlock::Damaged;
+            return true;
+        }
+        if (block.length > 0) {
+            PendingBlock* target = &block;
+            const auto* decompressors = &m_decompressors;
+            block.ticket = m_workers.submit([target, decompressors](int worker) {
+                target->result = (*decompressors)[size_t(worker)]->inflate(
+                    target->in.data(), target->size, target->out.data(), blockSize);
+            });
+        }
+        return false;
     }
 
     TBackupFile& m_engine;
@@ -653,10 +801,10 @@ private:
     std::unique_ptr<QFile> m_file;
     QIODevice* m_device = nullptr;
     bool m_aborted = false;
-    z_stream m_z;
-    bool m_zReady = false;
-    std::vector<char> m_in;
-    std::vector<char> m_out;
+    // One decoder per worker; they outlive the workers, which outlive the blocks in flight.
+    std::vector<std::unique_ptr<blockcodec::Decompressor>> m_decompressors;
+    BlockWorkers m_workers;
+    BlockWindow m_window;
 };
 
 // ---------------------------------------------------------------------------------------------

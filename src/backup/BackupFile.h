@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include "backup/BlockCodec.h"
+
 #include <functional>
 #include <memory>
 
@@ -33,7 +35,8 @@ struct TBackupHeader {
 //   entry    name length (> 0), name, packed DOS date, "EC2\0", blocks, 0
 //   end      0 in place of a name length
 // A block is a length L and its data: L > 0 is one complete zlib stream inflating to at most
-// 16384 bytes, L < 0 is -L raw bytes. Every block but a file's last covers exactly 16384 bytes.
+// 16384 bytes (any encoder that writes standard zlib streams will do), L < 0 is -L raw bytes.
+// Every block but a file's last covers exactly 16384 bytes.
 // A split archive ends each volume but the last with the pseudo entry "NEXT:DISKnnn"; the next
 // volume (archive name with extension ".nnn") starts with "EC2\0" and the rest of the interrupted
 // file.
@@ -43,9 +46,12 @@ struct TBackupHeader {
 // larger than the file list says, nor the whole archive larger than its header's total. A restored
 // file appears under its name only when it is complete.
 //
-// Both runs happen on the calling thread. After every block the engine calls OnProcessEvents (by
-// default QCoreApplication::processEvents when there is an application object) and OnProgress, so
-// a window stays responsive and can cancel.
+// Both runs happen on the calling thread, which reads, writes and reports; only the compressing and
+// inflating of blocks is shared with worker threads (a few blocks per thread in flight), and the
+// blocks are written in their order, so the archive is byte for byte what one thread would write with
+// the same encoder. After every block the engine calls OnProcessEvents (by default
+// QCoreApplication::processEvents when there is an application object) and OnProgress, so a window
+// stays responsive and can cancel.
 class TBackupFile {
 public:
     enum TBackupMode { bmAll, bmIncremental };
@@ -97,6 +103,15 @@ public:
     // and named in SkippedFiles(), so a backup run by one user cannot carry another's files off.
     bool FollowLinks() const { return m_followLinks; }
     void setFollowLinks(bool follow) { m_followLinks = follow; }
+
+    // Threads that compress and inflate blocks, the calling one included (1: all on the calling
+    // thread); 0, the default, means one per core.
+    int Threads() const { return m_threads; }
+    void setThreads(int threads) { m_threads = qMax(0, threads); }
+    // The library that compresses the blocks. Automatic picks the fastest that keeps each level's
+    // meaning; the others are there to measure against and to test interchange.
+    blockcodec::Encoder Encoder() const { return m_encoder; }
+    void setEncoder(blockcodec::Encoder encoder) { m_encoder = encoder; }
 
     // The device used for the archive name ":STREAM". The engine neither opens nor closes it, and
     // never splits a stream into volumes.
@@ -189,6 +204,8 @@ private:
     bool m_saveFileID = true;
     bool m_followLinks = false;
     QIODevice* m_stream = nullptr;
+    int m_threads = 0;
+    blockcodec::Encoder m_encoder = blockcodec::Encoder::Automatic;
 
     bool m_busy = false;
     bool m_continue = false;

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <atomic>
+#include <iterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -444,15 +445,80 @@ bool Database::verifyCatalogue()
     return true;
 }
 
+namespace {
+
+// Version 2: the electronic invoices taken into stock (their access keys, so that none enters
+// twice) and the suppliers' own item codes with the units their packages hold.
+QStringList invoiceImportTables(const Dialect& d)
+{
+    return d.createStatements(*schema::table(QStringLiteral("tbNFeImportada")))
+        + d.createStatements(*schema::table(QStringLiteral("tbFornecedorProduto")));
+}
+
+// What turns each version into the next one. A step only adds; it never needs the data of a
+// later step.
+struct MigrationStep {
+    int version;
+    QStringList (*statements)(const Dialect&);
+};
+const MigrationStep migrationSteps[] = {
+    { 2, invoiceImportTables },
+};
+static_assert(std::size(migrationSteps) == Database::schemaVersion - 1, "one step per version after the first");
+
+} // namespace
+
+int Database::storedVersion(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    const bool read = m_location.engine == Engine::PostgreSQL
+        ? q.exec(QStringLiteral("SELECT valor FROM %1 WHERE chave = 'schema_version'").arg(QLatin1String(metaTable)))
+        : q.exec(QStringLiteral("PRAGMA user_version"));
+    return read && q.next() ? q.value(0).toInt() : -1;
+}
+
 bool Database::migrate(int from)
 {
-    // Version 1 is the first; later versions add their steps here, each run in one transaction.
-    Q_UNUSED(from);
     QSqlDatabase db = sql();
-    if (m_location.engine == Engine::PostgreSQL)
-        return run(db, QStringLiteral("UPDATE %1 SET valor = ? WHERE chave = 'schema_version'").arg(QLatin1String(metaTable)),
-            { QString::number(schemaVersion) });
-    return run(db, QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
+    const bool server = m_location.engine == Engine::PostgreSQL;
+    for (const MigrationStep& step : migrationSteps) {
+        if (step.version <= from)
+            continue;
+        // One transaction per version: an update cut short leaves the database at the version
+        // before, whole, and the next start takes the step again.
+        bool ok = run(db, m_dialect.beginTransaction());
+        if (ok && server)
+            ok = run(db, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(creationLock));
+        if (ok) {
+            // Another computer (or program) may have taken this step while this one waited.
+            const int now = storedVersion(db);
+            if (now < 0) {
+                fail(QStringLiteral("versão desconhecida"));
+                ok = false;
+            } else if (now >= step.version) {
+                run(db, QStringLiteral("ROLLBACK"));
+                continue;
+            }
+        }
+        for (const QString& s : step.statements(m_dialect))
+            ok = ok && run(db, s);
+        if (server)
+            ok = ok
+                && run(db,
+                    QStringLiteral("UPDATE %1 SET valor = ? WHERE chave = 'schema_version'")
+                        .arg(QLatin1String(metaTable)),
+                    { QString::number(step.version) });
+        else
+            ok = ok && run(db, QStringLiteral("PRAGMA user_version = %1").arg(step.version));
+        ok = ok && run(db, QStringLiteral("COMMIT"));
+        if (!ok) {
+            const QString why = m_error;
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            fail(why);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool Database::create(const Provisioning& p)

@@ -38,7 +38,7 @@ struct DatabaseLocation {
 class Database : public QObject {
     Q_OBJECT
 public:
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = 2;
     static constexpr const char* fileName = "kelvora.db";
     // Our own bookkeeping on PostgreSQL (the mark, the schema version, the table password).
     static constexpr const char* metaTable = "_kelvora";
@@ -122,6 +122,7 @@ private:
     bool insertDeliveredContents(QSqlDatabase& db, const Provisioning& p);
     bool verifyCatalogue();
     bool migrate(int from);
+    int storedVersion(QSqlDatabase& db);
     bool run(QSqlDatabase& db, const QString& sql, const QVariantList& binds = {});
     void fail(const QString& text);
 

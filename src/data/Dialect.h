@@ -66,6 +66,8 @@ public:
 
     // The statements that create the catalogue's tables and indexes on an empty database.
     QStringList createStatements() const;
+    // The statements that create one table and its indexes (a table added by a later version).
+    QStringList createStatements(const schema::TableDef& table) const;
     // SQL type of a field in a new table.
     QString columnType(const schema::TableDef& table, const schema::Field& field) const;
 

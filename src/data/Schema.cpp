@@ -182,6 +182,16 @@ QList<TableDef> build()
             "Chave:A|Codigo:N|Valor:T255|Aos:T255|Pagarei:T255|Cpf:T30|Dia:N|Mes:T30|Ano:N|Ou:T255|Cidade:T200|"
             "Uf:T2|Data extenso:T200|Emitente:T200|Cpf_emitente:T30|Rg_emitente:T30|End_emitente:T200|Msg:T255",
             "byCodigo=Codigo;ByPagarei=Pagarei" },
+        // Tables of our own, added after the first version of the database (see Database::migrate).
+        // The electronic invoices taken into stock, by access key, so that none enters twice.
+        { "tbNFeImportada", "tbNFeImportada.db", "Chave",
+            "Chave:A|ChaveAcesso:T44|NFiscal:N|Serie:N|Emissao:D|CNPJ:T14|Fornecedor:T100|Itens:I|"
+            "DataImportacao:D|HoraImportacao:H",
+            "!byChaveAcesso=ChaveAcesso" },
+        // Which of our products a supplier's own item code is, and how many units its package holds.
+        { "tbFornecedorProduto", "tbFornecedorProduto.db", "Chave",
+            "Chave:A|CNPJ:T14|CodFornecedor:T60|Codigo:N|Fator:N",
+            "!byFornecedorCodigo=CNPJ,CodFornecedor" },
     };
 
     QList<TableDef> out;

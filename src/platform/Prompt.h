@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Every message box, question, input box and file dialog of the programs goes through here, so
@@ -25,6 +26,13 @@ public:
     virtual QString openFile(const QString& title, const QString& folder, const QString& filter) = 0;
     virtual QString saveFile(const QString& title, const QString& proposedPath, const QString& filter) = 0;
     virtual QString chooseFolder(const QString& title, const QString& folder) = 0;
+    // Several files at once; empty when the user cancelled. Prompts without a multiple choice
+    // offer one file.
+    virtual QStringList openFiles(const QString& title, const QString& folder, const QString& filter)
+    {
+        const QString one = openFile(title, folder, filter);
+        return one.isEmpty() ? QStringList() : QStringList { one };
+    }
 
     void information(const QString& text, const QString& title = {}) { message(text, title, PromptIcon::Information); }
     void warning(const QString& text, const QString& title = {}) { message(text, title, PromptIcon::Warning); }

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Formats.h"
 #include "platform/Prompt.h"
+#include "registries/NfeImportScreen.h"
 #include "registries/ProductRules.h"
 #include "registries/ProductStock.h"
 #include "widgets/Captioned.h"
@@ -13,6 +14,8 @@
 #include "widgets/TableModel.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -68,8 +71,10 @@ TFormReposicao::TFormReposicao(Database& db, QWidget* parent)
         e->setAlignment(Qt::AlignRight);
     m_save = new QPushButton(QStringLiteral("&Gravar Entrada"), this);
     m_delete = new QPushButton(QStringLiteral("&Excluir Entrada"), this);
+    m_import = new QPushButton(QStringLiteral("Importar NF-e (XML)"), this);
+    m_import->setObjectName(QStringLiteral("importarNFe"));
     m_exit = new QPushButton(QStringLiteral("&Sair"), this);
-    for (QPushButton* b : { m_pick, m_save, m_delete, m_exit })
+    for (QPushButton* b : { m_pick, m_save, m_delete, m_import, m_exit })
         b->setAutoDefault(false);
 
     auto* productBox = new QGroupBox(QStringLiteral("Produto"), this);
@@ -107,6 +112,7 @@ TFormReposicao::TFormReposicao(Database& db, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_delete);
+    buttons->addWidget(m_import);
     buttons->addStretch();
     buttons->addWidget(m_exit);
     auto* layout = new QVBoxLayout(this);
@@ -128,6 +134,7 @@ TFormReposicao::TFormReposicao(Database& db, QWidget* parent)
     connect(m_pick, &QPushButton::clicked, this, &TFormReposicao::consultar);
     connect(m_save, &QPushButton::clicked, this, &TFormReposicao::gravar);
     connect(m_delete, &QPushButton::clicked, this, &TFormReposicao::excluir);
+    connect(m_import, &QPushButton::clicked, this, &TFormReposicao::importarNFe);
     connect(m_exit, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_code, &QLineEdit::textEdited, this, [this] {
         // A different code: what was shown belongs to the product before.
@@ -261,6 +268,44 @@ void TFormReposicao::consultar()
     TFConsulta picker(m_db, *this, QStringLiteral("F3"), this);
     if (screens::execModal(&picker) == QDialog::Accepted)
         findProduct();
+}
+
+void TFormReposicao::importarNFe()
+{
+    const QStringList files = Prompt::instance().openFiles(
+        QStringLiteral("Importar NF-e (XML)"), m_lastFolder, QStringLiteral("NF-e (*.xml *.XML)"));
+    bool any = false;
+    for (const QString& path : files) {
+        m_lastFolder = QFileInfo(path).absolutePath();
+        const QString name = QFileInfo(path).fileName();
+        const nfe::ReadResult read = nfe::readFile(path);
+        if (!read.ok()) {
+            Prompt::instance().warning(QStringLiteral("%1\n%2\nNada foi gravado.").arg(name, read.error));
+            continue;
+        }
+        if (const auto earlier = nfeimport::earlierImport(m_db, read.invoice.accessKey)) {
+            Prompt::instance().warning(QStringLiteral("%1\n%2").arg(name, *earlier));
+            continue;
+        }
+        QString error;
+        const auto plan = nfeimport::match(m_db, read.invoice, &error);
+        if (!plan) {
+            Prompt::instance().error(QStringLiteral("%1\n%2").arg(name, error));
+            continue;
+        }
+        TFormImportarNFe review(m_db, *plan, this);
+        if (files.size() > 1)
+            review.setWindowTitle(QStringLiteral("Importar NF-e (XML) - %1").arg(name));
+        any = screens::execModal(&review) == QDialog::Accepted || any;
+    }
+    if (any) {
+        // The supplier list and the shown product's stock may have changed.
+        const QString supplier = m_supplier->currentText();
+        reloadSuppliers();
+        m_supplier->setCurrentText(supplier);
+        if (m_product >= 0)
+            showProduct();
+    }
 }
 
 bool TFormReposicao::eventFilter(QObject* watched, QEvent* event)

@@ -3,6 +3,7 @@
 #include "registries/ProductPicker.h"
 
 #include <QDialog>
+#include <QDir>
 
 class Database;
 class QComboBox;
@@ -15,7 +16,8 @@ class TableModel;
 
 // "Entrada de Estoque": goods received into stock. Each entry names the product, the quantity, the
 // purchase price, the invoice and the supplier; the product's stock is the sum of its entries less
-// what was sold and used. An entry made by mistake is deleted here.
+// what was sold and used. An entry made by mistake is deleted here. A supplier's NF-e file brings
+// all the entries of an invoice at once.
 class TFormReposicao : public QDialog, public ProductPickerCaller {
     Q_OBJECT
 public:
@@ -33,6 +35,7 @@ public:
     QPushButton* saveButton() const { return m_save; }
     QPushButton* deleteButton() const { return m_delete; }
     QPushButton* pickButton() const { return m_pick; }
+    QPushButton* importButton() const { return m_import; }
     QTableView* grid() const { return m_grid; }
     Table& entries() const { return *m_entries; }
 
@@ -41,6 +44,8 @@ public:
     void gravar();
     void excluir();
     void consultar();
+    // "Importar NF-e (XML)": the supplier's invoice files, each reviewed and confirmed on its own.
+    void importarNFe();
 
     QLineEdit* productCodeBox() override { return m_code; }
 
@@ -58,9 +63,10 @@ private:
     TableModel* m_model;
     double m_product = -1; // the code shown; -1 for none
     QString m_productDescription, m_productBrand, m_productCategory;
+    QString m_lastFolder = QDir::homePath();
     QLineEdit *m_code, *m_quantity, *m_price, *m_invoice, *m_date, *m_time;
     QComboBox* m_supplier;
     QLabel *m_description, *m_stock;
-    QPushButton *m_pick, *m_save, *m_delete, *m_exit;
+    QPushButton *m_pick, *m_save, *m_delete, *m_import, *m_exit;
     QTableView* m_grid;
 };

@@ -118,6 +118,11 @@ QString WidgetPrompt::openFile(const QString& title, const QString& folder, cons
     return QFileDialog::getOpenFileName(owner(), titleOr(title), folder, filter);
 }
 
+QStringList WidgetPrompt::openFiles(const QString& title, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(owner(), titleOr(title), folder, filter);
+}
+
 QString WidgetPrompt::saveFile(const QString& title, const QString& proposedPath, const QString& filter)
 {
     return QFileDialog::getSaveFileName(owner(), titleOr(title), proposedPath, filter);

@@ -13,4 +13,5 @@ public:
     QString openFile(const QString& title, const QString& folder, const QString& filter) override;
     QString saveFile(const QString& title, const QString& proposedPath, const QString& filter) override;
     QString chooseFolder(const QString& title, const QString& folder) override;
+    QStringList openFiles(const QString& title, const QString& folder, const QString& filter) override;
 };

@@ -24,6 +24,7 @@
 #include "registries/BarcodeGeneratorScreen.h"
 #include "registries/ClientsScreen.h"
 #include "registries/LabelsScreen.h"
+#include "web/ParcelTrackingScreen.h"
 #include "widgets/PictureFiles.h"
 #include "widgets/Screens.h"
 
@@ -42,6 +43,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -128,6 +130,7 @@ private Q_SLOTS:
     void listFilesRecreatedTogether();
     void barcodeEntriesOpenTheirScreens_data();
     void barcodeEntriesOpenTheirScreens();
+    void lookUpEntriesOpenNewWindows();
 
 private:
     std::unique_ptr<TestDatabase> m_tdb;
@@ -951,6 +954,38 @@ void TestMenu::barcodeEntriesOpenTheirScreens()
     }
     QCOMPARE(opened, screen);
     QVERIFY(!handsOver); // from the menus the code is only shown and printed
+    QVERIFY(m_prompt->messages().isEmpty());
+}
+
+// Each command makes its window anew: what was typed on an earlier visit is gone.
+void TestMenu::lookUpEntriesOpenNewWindows()
+{
+    // Run by root, the browser engine needs its sandbox off (these windows load nothing here).
+    const QByteArray sandbox = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    const auto restore = qScopeGuard([&] {
+        if (sandbox.isNull())
+            qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        else
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", sandbox);
+    });
+    loginAs(QStringLiteral("QZW"), TestDatabase::adminPassword);
+    QStringList opened;
+    QStringList codesFound;
+    screens::ScopedInterceptor i([&](QDialog* d) {
+        opened << d->windowTitle();
+        if (auto* tracking = qobject_cast<TFormRastrear*>(d)) {
+            codesFound << tracking->codeBox()->text();
+            QTest::keyClicks(tracking->codeBox(), QStringLiteral("SS123456789BR"));
+        }
+        return int(QDialog::Rejected);
+    });
+    for (const char* entry : { "Correios Localizador", "Maps Google", "Correios Localizador" })
+        menu().action(QLatin1String(entry))->trigger();
+    QCOMPARE(opened,
+        QStringList({ "Rastreamento de Sedex, Encomenda PAC, AR etc.", "Localizar Endereço",
+            "Rastreamento de Sedex, Encomenda PAC, AR etc." }));
+    QCOMPARE(codesFound, QStringList({ QString(), QString() }));
     QVERIFY(m_prompt->messages().isEmpty());
 }
 

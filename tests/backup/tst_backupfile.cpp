@@ -392,17 +392,23 @@ void TestBackupFile::progressAndZeroTotal()
 void TestBackupFile::cancelThroughProgress_data()
 {
     QTest::addColumn<bool>("duringRestore");
-    QTest::newRow("backup") << false;
-    QTest::newRow("restore") << true;
+    QTest::addColumn<int>("threads");
+    QTest::newRow("backup") << false << 1;
+    QTest::newRow("restore") << true << 1;
+    // Blocks already in the workers' hands are dropped, not written.
+    QTest::newRow("backup, four workers") << false << 4;
+    QTest::newRow("restore, four workers") << true << 4;
 }
 
 void TestBackupFile::cancelThroughProgress()
 {
     QFETCH(bool, duringRestore);
+    QFETCH(int, threads);
     const QByteArray content = compressible(5 * 16384);
     writeFile(m_source + "/a.db", content);
     TBackupFile engine;
     engine.setSaveFileID(false);
+    engine.setThreads(threads);
     Recorder recorder(engine);
     if (duringRestore)
         QVERIFY(engine.Backup({ m_source + "/*.*" }, m_archive));
@@ -425,6 +431,7 @@ void TestBackupFile::cancelThroughProgress()
         QVERIFY(archive.ending.isEmpty());
     }
     QCOMPARE(recorder.progress.last().second, 100);
+    QCOMPARE(engine.ProcessedBytes(), 16384);
     QVERIFY(recorder.errors.isEmpty());
     QCOMPARE(engine.ErrorCode(), 0);
 }

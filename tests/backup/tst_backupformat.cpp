@@ -28,6 +28,56 @@ QByteArray pattern(qsizetype size)
     return bytes.left(size);
 }
 
+// The contents of the archives in archives/, which the engine wrote with zlib on one thread before
+// blocks were shared out to workers and other encoders: a table in text rows, a photo-like noise
+// file and an empty file, from /tmp/loja/dados.
+QByteArray textRows(qsizetype size)
+{
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < size; ++i)
+        bytes += "CLIENTE " + QByteArray::number(i * 37 % 1000) + ";RUA DAS FLORES, " + QByteArray::number(i)
+            + ";SAO PAULO\r\n";
+    return bytes.left(size);
+}
+
+QByteArray noise(qsizetype size, quint64 state)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (auto& b : bytes) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        b = char(state >> 24);
+    }
+    return bytes;
+}
+
+// Every volume of an archive taken apart with zlib alone, the pieces of split files joined: each
+// stored name with the bytes it decodes to, in archive order.
+QList<QPair<QByteArray, QByteArray>> decodeWithZlib(const QString& archive, bool* ok)
+{
+    QList<QPair<QByteArray, QByteArray>> files;
+    *ok = false;
+    for (int volume = 1;; ++volume) {
+        const QString name = volume == 1 ? archive : TBackupFile::volumeName(archive, volume);
+        const ParsedVolume parsed = ParsedVolume::parse(readAll(name), volume == 1);
+        if (!parsed.ok)
+            return files;
+        for (const ParsedVolume::Entry& entry : parsed.entries) {
+            if (volume > 1 && &entry == &parsed.entries.first())
+                files.last().second += entry.data;
+            else
+                files.append({ entry.name, entry.data });
+        }
+        if (parsed.ending == "END")
+            break;
+        if (parsed.ending != "NEXT:DISK" + QByteArray::number(volume + 1).rightJustified(3, '0'))
+            return files;
+    }
+    *ok = true;
+    return files;
+}
+
 const quint32 listDate = dosdate::pack(QDateTime(QDate(2019, 6, 3), QTime(18, 0, 0)));
 const quint32 clientesDate = dosdate::pack(QDateTime(QDate(2019, 6, 3), QTime(17, 42, 10)));
 const quint32 configDate = dosdate::pack(QDateTime(QDate(2018, 1, 31), QTime(8, 5, 2)));
@@ -50,6 +100,10 @@ private Q_SLOTS:
     void withoutTargetFolderOnlyAbsolutePaths();
     void archivesThatDoNotAddUp_data();
     void archivesThatDoNotAddUp();
+    void archivesOfTheOneCoreZlibEngineRestore_data();
+    void archivesOfTheOneCoreZlibEngineRestore();
+    void archivesWrittenNowReadWithZlibAlone_data();
+    void archivesWrittenNowReadWithZlibAlone();
 
 private:
     QTemporaryDir m_dir;
@@ -127,16 +181,22 @@ void TestBackupFormat::writerOutputMatchesTheLayout_data()
 {
     QTest::addColumn<int>("level");
     QTest::addColumn<int>("zlibLevel");
-    QTest::newRow("fastest") << int(TBackupFile::clFastest) << 1;
-    QTest::newRow("none") << int(TBackupFile::clNone) << 0;
-    QTest::newRow("default") << int(TBackupFile::clDefault) << -1;
-    QTest::newRow("max") << int(TBackupFile::clMax) << 9;
+    // How much larger than zlib's own streams at that level ours may be, in per cent.
+    QTest::addColumn<int>("allowance");
+    QTest::newRow("fastest") << int(TBackupFile::clFastest) << 1 << 2;
+    QTest::newRow("none") << int(TBackupFile::clNone) << 0 << 0;
+    QTest::newRow("default") << int(TBackupFile::clDefault) << -1 << 0;
+    QTest::newRow("max") << int(TBackupFile::clMax) << 9 << 0;
 }
 
+// Our encoder is not zlib, so the streams differ from zlib's byte for byte; what must hold is the
+// layout around them, that zlib alone decodes them to the file, that a block is kept raw exactly
+// where zlib's stream would not fit either, and that the level keeps its meaning in size.
 void TestBackupFormat::writerOutputMatchesTheLayout()
 {
     QFETCH(int, level);
     QFETCH(int, zlibLevel);
+    QFETCH(int, allowance);
     QRandomGenerator random(7);
     QByteArray noise(16384, Qt::Uninitialized);
     for (auto& b : noise)
@@ -157,22 +217,33 @@ void TestBackupFormat::writerOutputMatchesTheLayout()
     engine.setCompressionLevel(TBackupFile::TCompressionLevel(level));
     QVERIFY(engine.Backup({ m_base + "/Loja/*.*" }, m_base + "/out.bck"));
 
-    // Blocks that do not fit into 16384 bytes as a stream are kept raw.
-    auto block = [&](ArchiveBuilder& b, const QByteArray& data) {
-        const QByteArray packed = ArchiveBuilder::zlibStream(data, zlibLevel);
-        if (packed.size() <= 16384)
-            b.zblock(data, zlibLevel);
-        else
-            b.rawBlock(data);
-    };
-    ArchiveBuilder expected;
-    expected.header("Back-up", qint32(content.size()), 1)
-        .entry(QDir::toNativeSeparators(source).toLatin1(), dosdate::pack(when));
-    block(expected, content.left(16384));
-    block(expected, content.mid(16384, 16384));
-    block(expected, content.mid(32768));
-    expected.endOfData().endOfArchive();
-    QCOMPARE(readAll(m_base + "/out.bck"), expected.data());
+    const ParsedVolume archive = ParsedVolume::parse(readAll(m_base + "/out.bck"), true);
+    QVERIFY(archive.ok);
+    QCOMPARE(archive.title, "Back-up");
+    QCOMPARE(archive.total, content.size());
+    QCOMPARE(archive.count, 1);
+    QCOMPARE(archive.ending, "END");
+    QCOMPARE(archive.entries.size(), 1);
+    QCOMPARE(archive.entries[0].name, QDir::toNativeSeparators(source).toLatin1());
+    QCOMPARE(archive.entries[0].date, dosdate::pack(when));
+    QCOMPARE(archive.entries[0].data, content);
+
+    const QList<QByteArray> pieces { content.left(16384), content.mid(16384, 16384), content.mid(32768) };
+    QCOMPARE(archive.entries[0].blocks.size(), pieces.size());
+    qint64 ours = 0, zlibs = 0;
+    for (int i = 0; i < pieces.size(); ++i) {
+        const QByteArray packed = ArchiveBuilder::zlibStream(pieces[i], zlibLevel);
+        const qint32 length = archive.entries[0].blocks[i];
+        if (packed.size() > 16384) {
+            QCOMPARE(length, -qint32(pieces[i].size()));
+        } else {
+            QVERIFY2(length > 0, qPrintable(QStringLiteral("block %1 is raw").arg(i)));
+            ours += length;
+            zlibs += packed.size();
+        }
+    }
+    QVERIFY2(
+        ours * 100 <= zlibs * (100 + allowance), qPrintable(QStringLiteral("%1 bytes, zlib %2").arg(ours).arg(zlibs)));
 }
 
 void TestBackupFormat::dosDates_data()
@@ -458,3 +529,106 @@ void TestBackupFormat::archivesThatDoNotAddUp()
 
 QTEST_GUILESS_MAIN(TestBackupFormat)
 #include "tst_backupformat.moc"
+
+void TestBackupFormat::archivesOfTheOneCoreZlibEngineRestore_data()
+{
+    QTest::addColumn<QString>("archive");
+    QTest::addColumn<QStringList>("volumes");
+    QTest::newRow("fastest, three volumes, file list")
+        << "anterior.bck" << QStringList { "anterior.002", "anterior.003" };
+    QTest::newRow("max, one volume") << "anterior-max.bck" << QStringList();
+}
+
+void TestBackupFormat::archivesOfTheOneCoreZlibEngineRestore()
+{
+    QFETCH(QString, archive);
+    QFETCH(QStringList, volumes);
+    const QStringList names = QStringList(volumes) << archive;
+    for (const QString& name : names) {
+        const QString fixture = QFINDTESTDATA("archives/" + name);
+        QVERIFY2(!fixture.isEmpty(), qPrintable(name));
+        QVERIFY(QFile::copy(fixture, m_base + u'/' + name));
+    }
+
+    for (const int threads : { 1, 3 }) {
+        TBackupFile engine;
+        engine.setThreads(threads);
+        QList<int> disks;
+        ErrorList errors;
+        engine.OnNeedDisk = [&](TBackupFile&, int volume, bool&) { disks.append(volume); };
+        engine.OnError = [&](TBackupFile&, int code, const QString& text) { errors.append({ code, text }); };
+        const QString target = m_base + QStringLiteral("/restored-%1").arg(threads);
+        QVERIFY(engine.Restore(m_base + u'/' + archive, target));
+        QVERIFY(errors.isEmpty());
+        QCOMPARE(disks.size(), volumes.size());
+        QCOMPARE(
+            QDir(target).entryList(QDir::Files, QDir::Name), QStringList({ "clientes.db", "foto.jpg", "vazio.txt" }));
+        QCOMPARE(readAll(target + "/clientes.db"), textRows(40000));
+        QCOMPARE(readAll(target + "/foto.jpg"), noise(20000, 88172645463325252ull));
+        QCOMPARE(readAll(target + "/vazio.txt"), QByteArray());
+        QCOMPARE(QFileInfo(target + "/clientes.db").lastModified(), QDateTime(QDate(2025, 11, 3), QTime(18, 20, 6)));
+    }
+}
+
+void TestBackupFormat::archivesWrittenNowReadWithZlibAlone_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("maxSize");
+    QTest::newRow("fastest") << int(TBackupFile::clFastest) << 0;
+    QTest::newRow("fastest, volumes") << int(TBackupFile::clFastest) << 60000;
+    QTest::newRow("none, volumes") << int(TBackupFile::clNone) << 60000;
+    QTest::newRow("default") << int(TBackupFile::clDefault) << 0;
+    QTest::newRow("max, volumes") << int(TBackupFile::clMax) << 60000;
+}
+
+// Whatever the number of workers, the archive is the same bytes, and zlib alone reads it back.
+void TestBackupFormat::archivesWrittenNowReadWithZlibAlone()
+{
+    QFETCH(int, level);
+    QFETCH(int, maxSize);
+    // Files of many blocks, of one short block and empty, so the workers overtake one another.
+    const QList<QPair<QString, QByteArray>> files {
+        { "clientes.db", textRows(300000) },
+        { "foto.jpg", noise(70000, 99) },
+        { "misto.db", textRows(20000) + noise(20000, 5) + QByteArray(30000, '\0') + textRows(7) },
+        { "nota.txt", textRows(100) },
+        { "vazio.txt", {} },
+    };
+    for (const auto& [name, data] : files)
+        writeBytes(m_base + "/dados/" + name, data);
+
+    QByteArray first;
+    for (const int threads : { 1, 2, 5 }) {
+        TBackupFile engine;
+        engine.setThreads(threads);
+        engine.setBackupTitle("Back-up");
+        engine.setCompressionLevel(TBackupFile::TCompressionLevel(level));
+        engine.setMaxSize(maxSize);
+        engine.OnNeedDisk = [](TBackupFile&, int, bool&) {};
+        const QString archive = m_base + QStringLiteral("/t%1.bck").arg(threads);
+        QVERIFY(engine.Backup({ m_base + "/dados/*.*" }, archive));
+
+        bool ok = false;
+        const auto decoded = decodeWithZlib(archive, &ok);
+        QVERIFY(ok);
+        QCOMPARE(decoded.size(), files.size() + 1);
+        QCOMPARE(decoded[0].first, QByteArray("FILE:LIST"));
+        for (int i = 0; i < files.size(); ++i) {
+            QCOMPARE(decoded[i + 1].first, QDir::toNativeSeparators(m_base + "/dados/" + files[i].first).toLatin1());
+            QCOMPARE(decoded[i + 1].second, files[i].second);
+        }
+        if (maxSize > 0)
+            QVERIFY(QFile::exists(TBackupFile::volumeName(archive, 3)));
+
+        // Same bytes as with one worker: the list's own date aside, which is when it was written.
+        QByteArray all;
+        for (int volume = 1; QFile::exists(TBackupFile::volumeName(archive, volume)) || volume == 1; ++volume)
+            all += readAll(volume == 1 ? archive : TBackupFile::volumeName(archive, volume));
+        const qsizetype listDateAt = 4 + 7 + 4 + 4 + 4 + 9;
+        all.replace(listDateAt, 4, QByteArray(4, '\0'));
+        if (threads == 1)
+            first = all;
+        else
+            QCOMPARE(all, first);
+    }
+}

@@ -25,6 +25,7 @@ private Q_SLOTS:
     void refusesWhatIsNotOurs_data();
     void refusesWhatIsNotOurs();
     void refusesNewerVersion();
+    void migratesFirstVersion();
     void missingDatabaseWithoutProvisioning();
     void interruptedCreationLeavesNothing();
     void locationFromSettings();
@@ -33,7 +34,7 @@ private Q_SLOTS:
 
 void TestDatabaseFile::catalogue()
 {
-    QCOMPARE(schema::tables().size(), 25);
+    QCOMPARE(schema::tables().size(), 27); // the shop's 25 and the two of the invoice import
     const auto* pagar = schema::table(QStringLiteral("tbpagar.db"));
     const auto* receber = schema::table(QStringLiteral("TBRECEBER.DB"));
     QVERIFY(pagar && receber);
@@ -173,6 +174,36 @@ void TestDatabaseFile::refusesNewerVersion()
     t.db().close();
     QVERIFY(!t.db().reopen());
     QVERIFY(t.db().errorText().contains(QStringLiteral("versão mais nova")));
+}
+
+void TestDatabaseFile::migratesFirstVersion()
+{
+    // A database of the first version: the shop's tables only, its data kept by the update.
+    TestDatabase t;
+    QVERIFY(sql::exec(t.db(), QStringLiteral("INSERT INTO tbProdutos (Codigo, Descricao) VALUES (7, 'CABO')")).ok());
+    for (const char* added : { "tbNFeImportada", "tbFornecedorProduto" })
+        QVERIFY(sql::exec(t.db(), QStringLiteral("DROP TABLE %1").arg(schema::quote(QLatin1String(added)))).ok());
+    QVERIFY(sql::exec(t.db(),
+        testengine::postgres() ? QStringLiteral("UPDATE _kelvora SET valor = '1' WHERE chave = 'schema_version'")
+                               : QStringLiteral("PRAGMA user_version = 1"))
+                .ok());
+    t.db().close();
+    QVERIFY2(t.db().reopen(), qPrintable(t.db().errorText()));
+    const sql::Result version = sql::select(t.db(),
+        testengine::postgres() ? QStringLiteral("SELECT valor FROM _kelvora WHERE chave = 'schema_version'")
+                               : QStringLiteral("PRAGMA user_version"));
+    QCOMPARE(version.scalar().toInt(), Database::schemaVersion);
+    QCOMPARE(sql::select(t.db(), QStringLiteral("SELECT Descricao FROM tbProdutos")).scalar().toString(),
+        QStringLiteral("CABO"));
+    // The new tables are there with their unique keys.
+    const QString mapping
+        = QStringLiteral("INSERT INTO tbFornecedorProduto (CNPJ, CodFornecedor, Codigo, Fator) VALUES (?, ?, ?, ?)");
+    QVERIFY(sql::exec(t.db(), mapping, { "11222333000181", "A-1", 7.0, 12.0 }).ok());
+    QVERIFY(!sql::exec(t.db(), mapping, { "11222333000181", "A-1", 8.0, 1.0 }).ok());
+    // Opened again, nothing is taken twice.
+    t.db().close();
+    QVERIFY2(t.db().reopen(), qPrintable(t.db().errorText()));
+    QCOMPARE(sql::select(t.db(), QStringLiteral("SELECT COUNT(*) FROM tbFornecedorProduto")).scalar().toInt(), 1);
 }
 
 void TestDatabaseFile::missingDatabaseWithoutProvisioning()

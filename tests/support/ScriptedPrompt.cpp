@@ -32,7 +32,13 @@ ScriptedPrompt& ScriptedPrompt::input(std::optional<QString> value)
 }
 ScriptedPrompt& ScriptedPrompt::file(const QString& path)
 {
-    m_answers.emplace_back(FileAnswer { path });
+    m_answers.emplace_back(FileAnswer { path, {} });
+    return *this;
+}
+
+ScriptedPrompt& ScriptedPrompt::files(const QStringList& paths)
+{
+    m_answers.emplace_back(FileAnswer { paths.value(0), paths.mid(1) });
     return *this;
 }
 
@@ -96,6 +102,15 @@ QString ScriptedPrompt::openFile(const QString& title, const QString&, const QSt
     shown.append({ Shown::OpenFile, PromptIcon::None, title, filter });
     auto a = take<FileAnswer>("open-file dialog", title);
     return a ? a->path : QString();
+}
+
+QStringList ScriptedPrompt::openFiles(const QString& title, const QString&, const QString& filter)
+{
+    shown.append({ Shown::OpenFile, PromptIcon::None, title, filter });
+    auto a = take<FileAnswer>("open-files dialog", title);
+    if (!a || a->path.isEmpty())
+        return {};
+    return QStringList { a->path } + a->more;
 }
 
 QString ScriptedPrompt::saveFile(const QString& title, const QString& proposedPath, const QString&)

@@ -29,6 +29,7 @@ public:
     ScriptedPrompt& cancel();
     ScriptedPrompt& input(std::optional<QString> value);
     ScriptedPrompt& file(const QString& path); // an empty path cancels the dialog
+    ScriptedPrompt& files(const QStringList& paths); // several files of one dialog; none cancels it
 
     QList<Shown> shown;
     // Texts of the message boxes (not questions), in order.
@@ -45,10 +46,12 @@ public:
     QString openFile(const QString& title, const QString& folder, const QString& filter) override;
     QString saveFile(const QString& title, const QString& proposedPath, const QString& filter) override;
     QString chooseFolder(const QString& title, const QString& folder) override;
+    QStringList openFiles(const QString& title, const QString& folder, const QString& filter) override;
 
 private:
     struct FileAnswer {
         QString path;
+        QStringList more; // the other files of a multiple choice
     };
     using Answer = std::variant<PromptAnswer, std::optional<QString>, FileAnswer>;
     template <typename T> std::optional<T> take(const char* what, const QString& text);
