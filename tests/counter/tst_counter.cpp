@@ -835,7 +835,9 @@ void TestCounter::pixShowsTheCodeOfTheAmountToPay()
         if (!window)
             return 0;
         payload = window->payload();
-        window->codeView()->pixmap().toImage().save(png);
+        // The whole window as the screen shows it, not only the code.
+        window->adjustSize();
+        window->grab().toImage().save(png);
         copyText = window->textBox()->text();
         return 1;
     });
