@@ -30,6 +30,8 @@
 #include "registries/StockEntryScreen.h"
 #include "registries/SupplierScreen.h"
 #include "registries/LabelsScreen.h"
+#include "reports/CashFlowScreen.h"
+#include "reports/ReportCentreScreen.h"
 #include "service_orders/ServiceOrderScreen.h"
 #include "widgets/Screens.h"
 
@@ -244,7 +246,7 @@ void TFormMenu::buildMenus()
     QMenu* accounts = menu(QStringLiteral("Contas"), Command::MenuAccounts);
     entry(accounts, QStringLiteral("Contas a Pagar"), [this] { notYet(QStringLiteral("Contas a Pagar")); });
     entry(accounts, QStringLiteral("Contas a Receber"), [this] { notYet(QStringLiteral("Contas a Receber")); });
-    entry(accounts, QStringLiteral("Fluxo"), [this] { notYet(QStringLiteral("Fluxo de Caixa")); });
+    entry(accounts, QStringLiteral("Fluxo"), [this] { TFormFluxo::open(m_db, this); });
 
     QMenu* receipts = menu(QStringLiteral("Recibos e &NP"), Command::MenuReceipts);
     entry(receipts, QStringLiteral("Recibo"),
@@ -569,7 +571,7 @@ void TFormMenu::openServiceOrder()
     screens::execModal(m_serviceOrder);
 }
 
-void TFormMenu::openReports(int) { notYet(QStringLiteral("Relatórios")); }
+void TFormMenu::openReports(int page) { TFormRelatorios::open(m_db, page, this); }
 
 void TFormMenu::openSuppliers() { TFormFornecedor::open(m_db, this); }
 
