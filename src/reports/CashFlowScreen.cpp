@@ -66,6 +66,7 @@ TFormFluxo::TFormFluxo(Database& db, QWidget* parent)
     : QDialog(parent)
     , m_db(db)
 {
+    setObjectName(QStringLiteral("TFormFluxo"));
     setWindowTitle(QStringLiteral("FLUXO DE CAIXA"));
     resize(1100, 760);
     auto* root = new QVBoxLayout(this);

@@ -94,6 +94,7 @@ TFormRelatorios::TFormRelatorios(Database& db, QWidget* parent)
     : QDialog(parent)
     , m_db(db)
 {
+    setObjectName(QStringLiteral("TFormRelatorios"));
     setWindowTitle(QStringLiteral("Relatórios Geral"));
     resize(900, 620);
     auto* root = new QVBoxLayout(this);
