@@ -32,7 +32,7 @@ QList<DayFlow> chartDays(const CashFlow& flow, const Period& period)
     return out;
 }
 
-QChart* makeCashFlowChart(const QList<DayFlow>& days)
+QChart* makeCashFlowChart(const QList<DayFlow>& days, int pointSize)
 {
     auto* chart = new QChart;
     auto* in = new QBarSet(QStringLiteral("Entradas"));
@@ -78,17 +78,25 @@ QChart* makeCashFlowChart(const QList<DayFlow>& days)
     chart->setTitle(QStringLiteral("Entradas, saídas e saldo por dia"));
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->setAnimationOptions(QChart::NoAnimation);
+    if (pointSize > 0) {
+        QFont font = chart->font();
+        font.setPointSize(pointSize);
+        x->setLabelsFont(font);
+        y->setLabelsFont(font);
+        chart->legend()->setFont(font);
+        font.setBold(true);
+        chart->setTitleFont(font);
+    }
     return chart;
 }
 
 QImage renderCashFlowChart(const QList<DayFlow>& days, const QSize& pixels)
 {
     QGraphicsScene scene;
-    QChart* chart = makeCashFlowChart(days); // the scene owns it from here
+    // Texts sized for the picture as it is printed, about 19 cm wide.
+    QChart* chart = makeCashFlowChart(days, qMax(8, pixels.width() / 75)); // the scene owns it from here
     scene.addItem(chart);
     chart->setGeometry(QRectF(QPointF(0, 0), QSizeF(pixels)));
-    chart->setFont(QFont(chart->font().family(), 16));
-    chart->legend()->setFont(QFont(chart->font().family(), 16));
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);

@@ -15,10 +15,11 @@ namespace reports {
 // days on which money moved.
 QList<DayFlow> chartDays(const CashFlow& flow, const Period& period);
 
-// A new chart (the caller owns it) over those days.
-QChart* makeCashFlowChart(const QList<DayFlow>& days);
+// A new chart (the caller owns it) over those days; its texts in the given point size (0: the
+// widgets' own).
+QChart* makeCashFlowChart(const QList<DayFlow>& days, int pointSize = 0);
 
 // The chart drawn into a picture of the given size in pixels, for printing.
-QImage renderCashFlowChart(const QList<DayFlow>& days, const QSize& pixels = QSize(1800, 900));
+QImage renderCashFlowChart(const QList<DayFlow>& days, const QSize& pixels = QSize(1600, 800));
 
 } // namespace reports
