@@ -67,25 +67,26 @@ void fill(QTableWidget* g, const sql::Result& rows, const QStringList& fields, c
     g->setUpdatesEnabled(true);
 }
 
-// The category list is filled afresh each time it opens, as categories are added elsewhere.
-class CategoryBox : public QComboBox {
+// A drop-down filled afresh each time it opens (categories and employees are added elsewhere),
+// keeping the choice shown when it is still there.
+class RefillingBox : public QComboBox {
 public:
-    CategoryBox(Database& db, QWidget* parent)
+    RefillingBox(std::function<QStringList()> items, QWidget* parent)
         : QComboBox(parent)
-        , m_db(db)
+        , m_items(std::move(items))
     {
     }
     void showPopup() override
     {
         const QString chosen = currentText();
         clear();
-        addItems(categories(m_db));
+        addItems(m_items());
         setCurrentIndex(findText(chosen));
         QComboBox::showPopup();
     }
 
 private:
-    Database& m_db;
+    std::function<QStringList()> m_items;
 };
 
 } // namespace
@@ -177,7 +178,7 @@ QWidget* TFormRelatorios::productsPage()
     l->addWidget(button(QStringLiteral("Mais Vendidos"), page, [this] { bestSellers(); }));
     auto* box = new QVBoxLayout;
     box->addWidget(new QLabel(QStringLiteral("Categoria Desejada:  "), page));
-    m_category = new CategoryBox(m_db, page);
+    m_category = new RefillingBox([this] { return categories(m_db); }, page);
     m_category->addItem(QStringLiteral("Filtro Por Categoria"));
     box->addWidget(m_category);
     box->addWidget(button(QStringLiteral("Mais Vendido na Categoria"), page, [this] { bestSellersOfCategory(); }));
@@ -193,8 +194,7 @@ QWidget* TFormRelatorios::commissionPage()
     auto* who = new QGroupBox(QStringLiteral("Selecione Nome ou Codigo"), page);
     auto* whoLayout = new QFormLayout(who);
     m_sellerCode = new QLineEdit(who);
-    m_sellerName = new QComboBox(who);
-    m_sellerName->setEditable(false);
+    m_sellerName = new RefillingBox([this] { return employeeNames(m_db); }, who);
     whoLayout->addRow(QStringLiteral("Codigo Vendedor"), m_sellerCode);
     whoLayout->addRow(QStringLiteral("Selcione Vendedor"), m_sellerName);
     connect(m_sellerCode, &QLineEdit::editingFinished, this, &TFormRelatorios::sellerCodeLeft);
