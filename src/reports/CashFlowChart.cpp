@@ -2,9 +2,9 @@
 
 #include "platform/Formats.h"
 
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QGraphicsScene>
 #include <QLineSeries>
@@ -45,14 +45,12 @@ QChart* makeCashFlowChart(const QList<DayFlow>& days, int pointSize)
     QPen pen = balance->pen();
     pen.setWidthF(2.5);
     balance->setPen(pen);
-    QStringList labels;
     double low = 0, high = 0;
     for (int i = 0; i < days.size(); ++i) {
         const DayFlow& d = days[i];
         *in << d.in;
         *out << d.out;
         balance->append(i, d.balance);
-        labels << d.day.toString(QStringLiteral("dd/MM"));
         low = std::min(low, d.balance);
         high = std::max({ high, d.in, d.out, d.balance });
     }
@@ -62,9 +60,18 @@ QChart* makeCashFlowChart(const QList<DayFlow>& days, int pointSize)
     chart->addSeries(bars);
     chart->addSeries(balance);
 
-    auto* x = new QBarCategoryAxis;
-    x->append(labels);
-    x->setLabelsAngle(labels.size() > 12 ? -90 : 0);
+    // Days along the bottom at their bars, every day while they fit side by side and every few
+    // days for a month or more, so no date has to be cut short.
+    const int n = int(days.size());
+    auto* x = new QCategoryAxis;
+    x->setMin(-0.5);
+    x->setMax(std::max(0.5, n - 0.5));
+    x->setStartValue(-0.5);
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const int step = n <= 12 ? 1 : n <= 35 ? 3 : (n + 9) / 10;
+    for (int i = 0; i < n; i += step)
+        x->append(days[i].day.toString(QStringLiteral("dd/MM")), i);
+    x->setGridLineVisible(false);
     auto* y = new QValueAxis;
     y->setRange(low, high > low ? high : low + 1);
     y->applyNiceNumbers();

@@ -36,6 +36,8 @@ QTableWidget* grid(const QStringList& heads, QWidget* parent)
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->verticalHeader()->hide();
+    g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 6);
+    g->setWordWrap(false);
     g->horizontalHeader()->setStretchLastSection(true);
     return g;
 }
@@ -294,6 +296,7 @@ void TFormFluxo::fillGrid(
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             g->setItem(r, c, item);
         }
+    g->resizeColumnsToContents();
     g->setUpdatesEnabled(true);
 }
 
@@ -352,7 +355,7 @@ void TFormFluxo::showOrderDetails()
     const QString money = QStringLiteral("R$ ###,##0.00");
     fillGrid(
         m_detailsGrid, m_detailRows, m_detailRows.columns, { {}, {}, {}, QStringLiteral("000"), {}, {}, money, money });
-    m_detailsGrid->setColumnWidth(0, 0);
+    m_detailsGrid->setColumnHidden(0, true);
     m_details->show();
 }
 
@@ -366,7 +369,7 @@ void TFormFluxo::showSaleDetails()
     const QString money = QStringLiteral("R$ ###,##0.00");
     fillGrid(m_detailsGrid, m_detailRows, m_detailRows.columns,
         { {}, {}, {}, QStringLiteral("000"), QStringLiteral("000"), {}, {}, money, money });
-    m_detailsGrid->setColumnWidth(0, 0);
+    m_detailsGrid->setColumnHidden(0, true);
     m_details->show();
 }
 

@@ -48,6 +48,8 @@ QTableWidget* grid(const QStringList& heads, QWidget* parent)
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->verticalHeader()->hide();
+    g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 6);
+    g->setWordWrap(false);
     g->horizontalHeader()->setStretchLastSection(true);
     return g;
 }
@@ -64,6 +66,7 @@ void fill(QTableWidget* g, const sql::Result& rows, const QStringList& fields, c
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             g->setItem(r, c, item);
         }
+    g->resizeColumnsToContents();
     g->setUpdatesEnabled(true);
 }
 

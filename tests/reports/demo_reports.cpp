@@ -1,6 +1,7 @@
 // A small shop's April for looking at the reports: "pdf FOLDER" writes every report of the cash
 // flow, the report centre and the commissions there; with no argument the cash-flow screen and
-// the report centre open on it. Not a test; built on request (target demo_reports).
+// the report centre open on it; 'png FOLDER' saves pictures of both screens there. Not a test; built on request (target
+// demo_reports).
 #include "ReportFixture.h"
 #include "platform/Clock.h"
 #include "printing/Painting.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTabWidget>
 
 using namespace reportfixture;
 using namespace reports;
@@ -95,5 +97,16 @@ int main(int argc, char** argv)
     flow.show();
     TFormRelatorios centre(db);
     centre.show();
+    if (argc > 2 && QByteArray(argv[1]) == "png") {
+        const QDir out(QString::fromLocal8Bit(argv[2]));
+        flow.currentMonth();
+        flow.showOrderDetails();
+        flow.grab().save(out.filePath(QStringLiteral("fluxo.png")));
+        centre.currentMonth();
+        centre.computeProfit();
+        centre.pages()->setCurrentIndex(5);
+        centre.grab().save(out.filePath(QStringLiteral("relatorios.png")));
+        return 0;
+    }
     return app.exec();
 }
