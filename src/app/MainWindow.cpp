@@ -33,6 +33,8 @@
 #include "registries/StockEntryScreen.h"
 #include "registries/SupplierScreen.h"
 #include "registries/LabelsScreen.h"
+#include "reports/CashFlowScreen.h"
+#include "reports/ReportCentreScreen.h"
 #include "service_orders/ServiceOrderScreen.h"
 #include "web/AddressMapScreen.h"
 #include "web/ParcelTrackingScreen.h"
@@ -249,7 +251,7 @@ void TFormMenu::buildMenus()
     QMenu* accounts = menu(QStringLiteral("Contas"), Command::MenuAccounts);
     entry(accounts, QStringLiteral("Contas a Pagar"), [this] { Tfpagar::open(m_db, this); });
     entry(accounts, QStringLiteral("Contas a Receber"), [this] { Tfreceber::open(m_db, this); });
-    entry(accounts, QStringLiteral("Fluxo"), [this] { notYet(QStringLiteral("Fluxo de Caixa")); });
+    entry(accounts, QStringLiteral("Fluxo"), [this] { TFormFluxo::open(m_db, this); });
 
     QMenu* receipts = menu(QStringLiteral("Recibos e &NP"), Command::MenuReceipts);
     entry(receipts, QStringLiteral("Recibo"),
@@ -581,7 +583,7 @@ void TFormMenu::openServiceOrder()
     screens::execModal(m_serviceOrder);
 }
 
-void TFormMenu::openReports(int) { notYet(QStringLiteral("Relatórios")); }
+void TFormMenu::openReports(int page) { TFormRelatorios::open(m_db, page, this); }
 
 void TFormMenu::openSuppliers() { TFormFornecedor::open(m_db, this); }
 

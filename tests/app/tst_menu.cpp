@@ -99,6 +99,7 @@ private Q_SLOTS:
     void cancelEndsTheProgram();
     void commandsFollowTheLevel();
     void functionKeysRespectButtons();
+    void reportsAndCashFlowOpen();
     void noOpenBillsNoAlert();
     void billDueTodayShowsItsPage();
     void countdownClosesAfterFiveTicks();
@@ -338,6 +339,21 @@ void TestMenu::functionKeysRespectButtons()
     }
     QVERIFY(!m_prompt->lastMessage().contains(QStringLiteral("permissão")));
     QCOMPARE(opened, QStringLiteral("TFormOrdem"));
+}
+
+void TestMenu::reportsAndCashFlowOpen()
+{
+    loginAs(QStringLiteral("QZW"), TestDatabase::adminPassword);
+    QStringList opened;
+    screens::ScopedInterceptor i([&](QDialog* d) {
+        opened << d->objectName() + u':' + d->windowTitle();
+        return int(QDialog::Rejected);
+    });
+    QTest::keyClick(&menu(), Qt::Key_F5);
+    menu().action(QStringLiteral("Fluxo"))->trigger();
+    QCOMPARE(opened, QStringList({ QStringLiteral("TFormRelatorios:Relatórios Geral"),
+                         QStringLiteral("TFormFluxo:FLUXO DE CAIXA") }));
+    QCOMPARE(m_prompt->messages(), QStringList());
 }
 
 void TestMenu::noOpenBillsNoAlert()
