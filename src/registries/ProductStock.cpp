@@ -16,11 +16,15 @@ const QString usedOne
                      "WHERE i.CodBarra = ? AND i.Monitorar = ? AND o.OsOc = ?");
 
 const QString entriesAll = QStringLiteral("SELECT Codigo, SUM(Qtd) FROM tbReposicao GROUP BY Codigo");
-const QString soldAll = QStringLiteral("SELECT i.CodBarra, SUM(i.Qtd) FROM tbItems i JOIN tbVendas v ON v.Chave = i.Link "
-                                       "WHERE i.Monitorar = ? AND v.VenOs = ? GROUP BY i.CodBarra");
+// Grouped by "+i.CodBarra", not the bare column: grouping every item of the table, SQLite would
+// otherwise walk the barcode index and fetch each row from the table in index order, more than
+// twice as slow as reading the table straight through and grouping in a temporary tree. The unary
+// plus changes nothing in the value, on either engine.
+const QString soldAll = QStringLiteral("SELECT +i.CodBarra, SUM(i.Qtd) FROM tbItems i JOIN tbVendas v ON v.Chave = i.Link "
+                                       "WHERE i.Monitorar = ? AND v.VenOs = ? GROUP BY +i.CodBarra");
 const QString usedAll
-    = QStringLiteral("SELECT i.CodBarra, SUM(i.Qtd) FROM tbitemsordem i JOIN TOrdemServico o ON o.Chave = i.CodVenda "
-                     "WHERE i.Monitorar = ? AND o.OsOc = ? GROUP BY i.CodBarra");
+    = QStringLiteral("SELECT +i.CodBarra, SUM(i.Qtd) FROM tbitemsordem i JOIN TOrdemServico o ON o.Chave = i.CodVenda "
+                     "WHERE i.Monitorar = ? AND o.OsOc = ? GROUP BY +i.CodBarra");
 
 const QString tracked = QStringLiteral("S");
 const QString kindPV = QStringLiteral("PV");
