@@ -10,6 +10,7 @@
 #include "reports/ReportLayouts.h"
 #include "widgets/Screens.h"
 
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QGridLayout>
@@ -100,6 +101,12 @@ TFormFluxo::TFormFluxo(Database& db, QWidget* parent)
     groupLayout->addWidget(m_today);
     connect(m_month, &QRadioButton::clicked, this, &TFormFluxo::currentMonth);
     connect(m_today, &QRadioButton::clicked, this, &TFormFluxo::todayOnly);
+    // The choice only says how the period now shown was set: leaving the group clears it, as the
+    // print buttons do, so a changed date never sits under a ticked "Hoje".
+    connect(qApp, &QApplication::focusChanged, this, [this, group](QWidget* old, QWidget* now) {
+        if (old && group->isAncestorOf(old) && !(now && group->isAncestorOf(now)))
+            clearRadios();
+    });
     top->addWidget(group);
     top->addStretch();
     root->addLayout(top);

@@ -34,6 +34,8 @@ public:
     QTableWidget* itemsGrid() const { return m_itemsGrid; }
     QPushButton* thermalButton() const { return m_thermal; }
     QChartView* chartView() const { return m_chart; }
+    QRadioButton* monthButton() const { return m_month; }
+    QRadioButton* todayButton() const { return m_today; }
 
     // The period commands: "Ok", "Mês Atual", "Hoje".
     void computePeriod();

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void cashFlowPeriodSetOnlyWhenFirstShown();
     void currentMonth_data();
     void currentMonth();
+    void leavingThePeriodGroupClearsItsChoice();
     void invalidDateChangesNothing();
     void functionKeysOpenTheirReports_data();
     void functionKeysOpenTheirReports();
@@ -94,6 +96,21 @@ void TestReportScreens::currentMonth()
     centre.currentMonth();
     QCOMPARE(centre.toBox()->text(), last);
     QCOMPARE(centre.generalCashTotal()->text(), QStringLiteral("R$ 0,00"));
+}
+
+void TestReportScreens::leavingThePeriodGroupClearsItsChoice()
+{
+    TFormFluxo flow(m_tdb->db());
+    flow.show();
+    flow.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&flow));
+    QTest::mouseClick(flow.monthButton(), Qt::LeftButton);
+    QVERIFY(flow.monthButton()->isChecked());
+    flow.todayButton()->setFocus(); // within the group: the choice stays
+    QVERIFY(flow.monthButton()->isChecked());
+    flow.fromBox()->setFocus();
+    QVERIFY(!flow.monthButton()->isChecked());
+    QVERIFY(!flow.todayButton()->isChecked());
 }
 
 void TestReportScreens::invalidDateChangesNothing()
