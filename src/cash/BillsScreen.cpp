@@ -324,7 +324,7 @@ QWidget* BillsScreen::buildRecordPage()
     m_reminderModel = new TableModel(*m_reminder,
         { { QStringLiteral("Fantasia"), QStringLiteral("Saída"), {}, 140, {} },
             { QStringLiteral("Nome"), QStringLiteral("Credor"), {}, 140, {} },
-            { QStringLiteral("DataVencimento"), QStringLiteral("Vencimento"), {}, 80, {} },
+            { QStringLiteral("DataVencimento"), QStringLiteral("Vencimento"), {}, 90, {} },
             { QStringLiteral("Valordocumento"), QStringLiteral("Valor"), QStringLiteral("###,##0.00"), 80, {} } },
         this);
     m_reminderModel->attach(reminderGrid);
