@@ -13,6 +13,7 @@
 #include "widgets/Screens.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using bills::Book;
 Q_DECLARE_METATYPE(bills::Book)
@@ -132,6 +134,7 @@ private Q_SLOTS:
     void keysOfTheScreen();
     void fitsTheScreen_data();
     void fitsTheScreen();
+    void calendarInPortuguese();
     void reportsReadBack();
 
 private:
@@ -863,6 +866,21 @@ void TestBills::fitsTheScreen()
     QCoreApplication::processEvents();
     const QRect shown = QRect(lowest->mapTo(screen.get(), QPoint(0, 0)), lowest->size());
     QVERIFY(screen->rect().contains(shown));
+}
+
+// The payables' calendar names the month in Portuguese even on a computer set up in English.
+void TestBills::calendarInPortuguese()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Tfpagar screen(db());
+    QLocale::setDefault(before);
+    showAndActivate(screen);
+    screen.toggleCalendar();
+    QVERIFY(screen.calendar()->isVisible());
+    auto* month = screen.calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    QVERIFY(month);
+    QCOMPARE(month->text(), QStringLiteral("fevereiro"));
 }
 
 // The list reports and the booklet print the bills the screen shows, read back from the PDF.
