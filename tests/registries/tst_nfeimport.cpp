@@ -471,9 +471,12 @@ void TestNfeImport::takenInMeanwhileByAnotherComputer()
 // origin (what is left to do) included, without scrolling sideways.
 void TestNfeImport::reviewShowsEveryColumn()
 {
+    addProduct(db(), 7891234567895, QStringLiteral("CABO USB"));
     const auto read = readBytes(invoiceXml(firstKey, 10,
         { { QStringLiteral("CX-9"), QStringLiteral("SEM GTIN"), QStringLiteral("Parafuso 3mm cx c/12"),
-            QStringLiteral("CX"), 2, 24 } }));
+              QStringLiteral("CX"), 2, 24 },
+            { QStringLiteral("CB-1"), QStringLiteral("7891234567895"), QStringLiteral("Cabo USB"), QStringLiteral("UN"),
+                1, 5 } }));
     QVERIFY(read.ok());
     const auto plan = nfeimport::match(db(), read.invoice);
     QVERIFY(plan);
@@ -488,6 +491,10 @@ void TestNfeImport::reviewShowsEveryColumn()
             qPrintable(
                 QStringLiteral("%1: %2 < %3").arg(title).arg(header->sectionSize(c)).arg(header->sectionSizeHint(c))));
     }
+    // A product's thirteen-digit code shows whole.
+    const QString code = grid->item(1, TFormImportarNFe::ProductColumn)->text();
+    QCOMPARE(code, QStringLiteral("7891234567895"));
+    QVERIFY(header->sectionSize(TFormImportarNFe::ProductColumn) >= grid->fontMetrics().horizontalAdvance(code) + 8);
     QVERIFY2(header->length() <= grid->viewport()->width(),
         qPrintable(QStringLiteral("%1 > %2").arg(header->length()).arg(grid->viewport()->width())));
 }
