@@ -25,6 +25,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -94,7 +96,13 @@ BillsScreen::~BillsScreen() { qApp->removeEventFilter(this); }
 void BillsScreen::build()
 {
     m_pages = new QTabWidget(this);
-    m_pages->addTab(buildRecordPage(), m_profile.caption);
+    // The record page scrolls rather than running off the bottom of a short screen (a laptop's 768
+    // lines, or with the booklet panel and the calculator open together).
+    m_scroller = new QScrollArea;
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setWidgetResizable(true);
+    m_scroller->setWidget(buildRecordPage());
+    m_pages->addTab(m_scroller, m_profile.caption);
     m_pages->addTab(buildSearchPage(), m_profile.searchPage);
     addPages();
     auto* layout = new QVBoxLayout(this);
@@ -129,7 +137,18 @@ void BillsScreen::build()
     m_building = false;
     // The screen sees every key first, in one place.
     qApp->installEventFilter(this);
+    fitToScreen();
     resize(1020, 660);
+}
+
+void BillsScreen::fitToScreen()
+{
+    // As tall as the record page needs, within the screen less its window bar and a task bar.
+    const int room = screen()->availableGeometry().height() - 60;
+    m_scroller->setMinimumHeight(m_recordPage->minimumSizeHint().height());
+    const int excess = minimumSizeHint().height() - room;
+    if (excess > 0)
+        m_scroller->setMinimumHeight(std::max(0, m_scroller->minimumHeight() - excess));
 }
 
 QComboBox* BillsScreen::nameBox() const { return static_cast<QComboBox*>(m_boxes.value(QStringLiteral("Nome"))); }
@@ -210,6 +229,8 @@ QWidget* BillsScreen::buildRecordPage()
         line(QLatin1String(f));
     auto* memo = new QPlainTextEdit(page);
     memo->setObjectName(m_profile.memoField);
+    // Two lines at least; it takes whatever height the reminder leaves.
+    memo->setMinimumHeight(33);
     m_boxes.insert(m_profile.memoField, memo);
 
     m_referenceSave = new QPushButton(QStringLiteral("Salvar"), page);
@@ -303,7 +324,7 @@ QWidget* BillsScreen::buildRecordPage()
     m_reminderModel = new TableModel(*m_reminder,
         { { QStringLiteral("Fantasia"), QStringLiteral("Saída"), {}, 140, {} },
             { QStringLiteral("Nome"), QStringLiteral("Credor"), {}, 140, {} },
-            { QStringLiteral("DataVencimento"), QStringLiteral("Vencimento"), {}, 80, {} },
+            { QStringLiteral("DataVencimento"), QStringLiteral("Vencimento"), {}, 90, {} },
             { QStringLiteral("Valordocumento"), QStringLiteral("Valor"), QStringLiteral("###,##0.00"), 80, {} } },
         this);
     m_reminderModel->attach(reminderGrid);

@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 class QTableView;
 class QVBoxLayout;
@@ -117,6 +118,7 @@ protected:
     BillsScreen(Database& db, BillsProfile profile, QWidget* parent);
     // Builds the pages; the subclass calls it at the end of its constructor, once its own parts exist.
     void build();
+    void fitToScreen();
 
     // Hooks of the two screens.
     virtual void addFilterButtons(QGridLayout* filterBox);
@@ -163,6 +165,7 @@ private:
     RecordBar* m_bar = nullptr;
     QTabWidget* m_pages = nullptr;
     QWidget* m_recordPage = nullptr;
+    QScrollArea* m_scroller = nullptr;
     QWidget* m_searchPage = nullptr;
     QHash<QString, QWidget*> m_boxes;
     QList<FieldLink*> m_links;

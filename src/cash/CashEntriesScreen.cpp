@@ -249,7 +249,7 @@ void Tfreceber::addPages()
         { { QStringLiteral("Data"), QStringLiteral("Data"), {}, 80, {} },
             { QStringLiteral("Codigo"), QStringLiteral("Nº OS"), QStringLiteral("000000"), 60, {} },
             { QStringLiteral("CodVendedor"), QStringLiteral("CodVendedor"), QStringLiteral("00000"), 95, {} },
-            { QStringLiteral("CodCliente"), QStringLiteral("CodCliente"), QStringLiteral("0000"), 70, {} },
+            { QStringLiteral("CodCliente"), QStringLiteral("CodCliente"), QStringLiteral("0000"), 85, {} },
             { QStringLiteral("NomeCliente"), QStringLiteral("NomeCliente"), {}, 220, {} },
             { QStringLiteral("ForPagamento"), QStringLiteral("Forma Pagamento"), {}, 130, {} },
             { QStringLiteral("Desconto"), QStringLiteral("Desconto"), QStringLiteral("######0.00"), 70, {} },

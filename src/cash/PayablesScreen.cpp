@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -143,6 +144,8 @@ void Tfpagar::addRecordPanels(QVBoxLayout* side)
     close->setAutoDefault(false);
     m_calendar = new QCalendarWidget(box);
     m_calendar->setObjectName(QStringLiteral("calendar"));
+    // Month and day names in Portuguese whatever language the computer's session is in.
+    m_calendar->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
     layout->addWidget(close, 0, Qt::AlignRight);
     layout->addWidget(m_calendar);
     side->addWidget(box);

@@ -110,7 +110,7 @@ TFormImportarNFe::TFormImportarNFe(Database& db, const nfeimport::Plan& plan, QW
     for (int row = 0; row < m_plan.lines.size(); ++row)
         fillRow(row);
     m_filling = false;
-    const int widths[] = { 40, 110, 200, 60, 40, 80, 90, 85, 75, 110, 200, 80, 160 };
+    const int widths[] = { 40, 120, 145, 60, 40, 90, 95, 90, 80, 110, 150, 95, 150 };
     for (int c = 0; c < ColumnCount; ++c)
         m_grid->setColumnWidth(c, widths[c]);
     m_grid->horizontalHeader()->setStretchLastSection(true);

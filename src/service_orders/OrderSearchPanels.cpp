@@ -69,8 +69,8 @@ SearchPanel::SearchPanel(Database& db, QWidget* parent)
     m_model = new TableModel(*m_list,
         { { QStringLiteral("Data"), QStringLiteral("Data O.S"), {}, 90, {} },
             { QStringLiteral("Codigo"), QStringLiteral("Nº O.S"), QStringLiteral("000000"), 70, {} },
-            { QStringLiteral("NumSerie"), QStringLiteral("Nº Serie"), {}, 120, {} },
-            { QStringLiteral("Equopamento"), QStringLiteral("Equipamento"), {}, 160, {} },
+            { QStringLiteral("NumSerie"), QStringLiteral("Nº Serie"), {}, 160, {} },
+            { QStringLiteral("Equopamento"), QStringLiteral("Equipamento"), {}, 240, {} },
             { QStringLiteral("NomeCliente"), QStringLiteral("Cliente"), {}, 240, {} },
             { QStringLiteral("Fone"), QStringLiteral("Fone"), {}, 110, {} } },
         this);

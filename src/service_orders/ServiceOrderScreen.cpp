@@ -37,14 +37,42 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace {
+
+// A panel opens at the foot of the scrolled form: brings it into view once the form has made room.
+class ShownInView : public QObject {
+public:
+    ShownInView(QScrollArea* scroller, QWidget* panel)
+        : QObject(panel)
+        , m_scroller(scroller)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            QTimer::singleShot(0, this, [this, panel = QPointer<QWidget>(static_cast<QWidget*>(watched))] {
+                if (panel && panel->isVisible())
+                    m_scroller->ensureWidgetVisible(panel, 0, 0);
+            });
+        return false;
+    }
+
+private:
+    QScrollArea* m_scroller;
+};
 
 const QString lockedText = QStringLiteral(
     "Prezado Operador:\nRegistro já finalizada Não Possivel mais Alteração!\n     Para Inserir um Novo Tecle (F5)!");
@@ -391,13 +419,30 @@ void TFormOrdem::buildForm()
     for (QWidget* w : std::initializer_list<QWidget*> { printOrder, printQuote, printDelivery, thermal })
         documents->addWidget(w);
 
+    // The form and its panels scroll above the command bars: a panel opened on a short screen (the
+    // earlier services under a full order) must not push the bars, and the window, off the screen.
+    m_scroller = new QScrollArea(this);
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->addWidget(header);
+    bodyLayout->addWidget(itemsBox, 1);
+    for (QWidget* p : panels()) {
+        bodyLayout->addWidget(p);
+        p->installEventFilter(new ShownInView(m_scroller, p));
+    }
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setWidgetResizable(true);
+    m_scroller->setWidget(body);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(header);
-    layout->addWidget(itemsBox, 1);
-    for (QWidget* p : panels())
-        layout->addWidget(p);
+    layout->addWidget(m_scroller, 1);
     layout->addLayout(documents);
     layout->addLayout(bar);
+    // As tall as the form needs, within the screen less its window bar and a task bar.
+    m_scroller->setMinimumHeight(body->minimumSizeHint().height());
+    const int excess = minimumSizeHint().height() - (screen()->availableGeometry().height() - 60);
+    if (excess > 0)
+        m_scroller->setMinimumHeight(std::max(0, m_scroller->minimumHeight() - excess));
     resize(1100, 760);
 
     connect(novo, &QPushButton::clicked, this, &TFormOrdem::novoRegistro);

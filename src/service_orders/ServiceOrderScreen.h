@@ -22,6 +22,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QTableView;
 class QuotePanel;
 class ReceivingPanel;
@@ -192,6 +193,7 @@ private:
     QTableView* m_grid = nullptr;
     QLabel* m_total = nullptr;
     QWidget* m_header = nullptr;
+    QScrollArea* m_scroller = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_reopen = nullptr;
     QPushButton* m_finish = nullptr;

@@ -13,15 +13,19 @@
 #include "widgets/Screens.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using bills::Book;
 Q_DECLARE_METATYPE(bills::Book)
@@ -128,6 +132,9 @@ private Q_SLOTS:
     void couponReportToThePort();
     void referenceListsStartEmpty();
     void keysOfTheScreen();
+    void fitsTheScreen_data();
+    void fitsTheScreen();
+    void calendarInPortuguese();
     void reportsReadBack();
 
 private:
@@ -811,6 +818,69 @@ void TestBills::keysOfTheScreen()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QCOMPARE(QApplication::focusWidget(), start);
     QVERIFY(screen.isVisible());
+}
+
+void TestBills::fitsTheScreen_data()
+{
+    QTest::addColumn<Book>("book");
+    QTest::addColumn<bool>("panels");
+    QTest::newRow("receivables") << Book::Receivables << false;
+    QTest::newRow("receivables, booklet and calculator open") << Book::Receivables << true;
+    QTest::newRow("payables") << Book::Payables << false;
+}
+
+// With today's reminder showing and every panel open, the window still fits the screen under its
+// title bar, and the lowest button of the record page can be brought into view.
+void TestBills::fitsTheScreen()
+{
+    QFETCH(Book, book);
+    QFETCH(bool, panels);
+    addBill(db(), book, 1, QStringLiteral("ALUGUEL"), QDate(2024, 2, 15), 10);
+    auto screen = open(db(), book);
+    showAndActivate(*screen);
+    QVERIFY(screen->reminderPanel()->isVisible());
+    QPushButton* lowest = screen->button(QStringLiteral("Fechar Lembrete"));
+    if (panels) {
+        auto* entries = static_cast<Tfreceber*>(screen.get());
+        entries->gerarParcelas();
+        QPushButton* calculator = nullptr;
+        for (QPushButton* b : screen->findChildren<QPushButton*>())
+            if (b->text() == QLatin1String("Calculadora de Juros"))
+                calculator = b;
+        QVERIFY(calculator);
+        calculator->click();
+        QVERIFY(entries->bookletPanel()->isVisible() && entries->calculator()->isVisible());
+        for (QPushButton* b : entries->calculator()->findChildren<QPushButton*>())
+            if (b->text() == QLatin1String("Sair da Calculadora!"))
+                lowest = b;
+    }
+    QCoreApplication::processEvents();
+    const int room = screen->screen()->availableGeometry().height() - 40;
+    QVERIFY2(screen->minimumSizeHint().height() <= room,
+        qPrintable(QStringLiteral("%1 > %2").arg(screen->minimumSizeHint().height()).arg(room)));
+    screen->resize(screen->width(), room);
+    QCoreApplication::processEvents();
+    auto* scroller = screen->findChild<QScrollArea*>();
+    QVERIFY(scroller);
+    scroller->ensureWidgetVisible(lowest);
+    QCoreApplication::processEvents();
+    const QRect shown = QRect(lowest->mapTo(screen.get(), QPoint(0, 0)), lowest->size());
+    QVERIFY(screen->rect().contains(shown));
+}
+
+// The payables' calendar names the month in Portuguese even on a computer set up in English.
+void TestBills::calendarInPortuguese()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Tfpagar screen(db());
+    QLocale::setDefault(before);
+    showAndActivate(screen);
+    screen.toggleCalendar();
+    QVERIFY(screen.calendar()->isVisible());
+    auto* month = screen.calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    QVERIFY(month);
+    QCOMPARE(month->text(), QStringLiteral("fevereiro"));
 }
 
 // The list reports and the booklet print the bills the screen shows, read back from the PDF.

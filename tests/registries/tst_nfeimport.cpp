@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -112,6 +113,7 @@ private Q_SLOTS:
     void packageFactorAndCreatedProductAreRemembered();
     void failureHalfWayWritesNothing();
     void takenInMeanwhileByAnotherComputer();
+    void reviewShowsEveryColumn();
 
 private:
     QString writeFile(const QString& name, const QByteArray& bytes);
@@ -463,6 +465,38 @@ void TestNfeImport::takenInMeanwhileByAnotherComputer()
     QVERIFY2(out.error.contains(QStringLiteral("já foi importada em 16/12/2026 às 09:01")), qPrintable(out.error));
     QCOMPARE(count(db(), "tbReposicao"), 1);
     QCOMPARE(count(db(), "tbfornecedor"), 1);
+}
+
+// At the size it opens with, the review shows every column with its whole title, the line's
+// origin (what is left to do) included, without scrolling sideways.
+void TestNfeImport::reviewShowsEveryColumn()
+{
+    addProduct(db(), 7891234567895, QStringLiteral("CABO USB"));
+    const auto read = readBytes(invoiceXml(firstKey, 10,
+        { { QStringLiteral("CX-9"), QStringLiteral("SEM GTIN"), QStringLiteral("Parafuso 3mm cx c/12"),
+              QStringLiteral("CX"), 2, 24 },
+            { QStringLiteral("CB-1"), QStringLiteral("7891234567895"), QStringLiteral("Cabo USB"), QStringLiteral("UN"),
+                1, 5 } }));
+    QVERIFY(read.ok());
+    const auto plan = nfeimport::match(db(), read.invoice);
+    QVERIFY(plan);
+    TFormImportarNFe review(db(), *plan);
+    review.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&review));
+    QTableWidget* grid = review.grid();
+    QHeaderView* header = grid->horizontalHeader();
+    for (int c = 0; c < TFormImportarNFe::ColumnCount; ++c) {
+        const QString title = grid->horizontalHeaderItem(c)->text();
+        QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c),
+            qPrintable(
+                QStringLiteral("%1: %2 < %3").arg(title).arg(header->sectionSize(c)).arg(header->sectionSizeHint(c))));
+    }
+    // A product's thirteen-digit code shows whole.
+    const QString code = grid->item(1, TFormImportarNFe::ProductColumn)->text();
+    QCOMPARE(code, QStringLiteral("7891234567895"));
+    QVERIFY(header->sectionSize(TFormImportarNFe::ProductColumn) >= grid->fontMetrics().horizontalAdvance(code) + 8);
+    QVERIFY2(header->length() <= grid->viewport()->width(),
+        qPrintable(QStringLiteral("%1 > %2").arg(header->length()).arg(grid->viewport()->width())));
 }
 
 QTEST_MAIN(TestNfeImport)

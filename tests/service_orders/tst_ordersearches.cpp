@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 
@@ -194,6 +195,36 @@ private Q_SLOTS:
         QCOMPARE(panel->orderCount(), 1);
         QCOMPARE(panel->number->text(), QStringLiteral("0001"));
         QCOMPARE(prompt.messages(), QStringList());
+    }
+
+    // The earlier services open under a full form: the window stays within the screen with its
+    // command bar, and the panel is scrolled into view; closing it leaves the bar on the screen.
+    void previousServicesKeepTheWindowOnTheScreen()
+    {
+        ScriptedPrompt prompt;
+        add(db(), { 1, "PV", "ANA", "ENTREGUE", {}, QDate(2026, 1, 10), "SN-1", 80, 1 });
+        add(db(), { 2, "PV", "ANA", "EM ABERTO", {}, today, "SN-1", 0, 1 });
+        auto s = openScreen();
+        QTest::keyClick(s->codeBox(), Qt::Key_F8);
+        PreviousServicesPanel* panel = s->previousPanel();
+        QVERIFY(panel->isVisible());
+        QCoreApplication::processEvents();
+        const int room = s->screen()->availableGeometry().height() - 40;
+        QVERIFY2(s->minimumSizeHint().height() <= room,
+            qPrintable(QStringLiteral("%1 > %2").arg(s->minimumSizeHint().height()).arg(room)));
+        QVERIFY(s->height() <= room);
+        const auto inWindow
+            = [&s](QWidget* w) { return s->rect().contains(QRect(w->mapTo(s.get(), QPoint(0, 0)), w->size())); };
+        QTRY_VERIFY(inWindow(panel->close));
+        QPushButton* leave = nullptr;
+        for (QPushButton* b : s->findChildren<QPushButton*>())
+            if (b->text() == QLatin1String("&Sair"))
+                leave = b;
+        QVERIFY(leave && inWindow(leave));
+        panel->close->click();
+        QCoreApplication::processEvents();
+        QVERIFY(s->height() <= room);
+        QVERIFY(inWindow(leave));
     }
 
     void previousServicesNeedTheirKey()
