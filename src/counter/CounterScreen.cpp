@@ -807,7 +807,7 @@ void TFormFrenteCaixa::mostrarPix()
     m_sales->flushEditors();
     totalizar();
     const QString reference = fmt::formatFloat(QStringLiteral("0000"), m_sales->number(QStringLiteral("CodVenda")));
-    if (!PixWindow::show(m_db, m_netTotal, reference, this))
+    if (!PixWindow::offer(m_db, m_netTotal, reference, this))
         return;
     // Paid to the cent by the code: nothing to give back.
     m_received->setValue(m_netTotal);

@@ -64,7 +64,7 @@ PixWindow::PixWindow(const QString& payload, double amount, QWidget* parent)
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-bool PixWindow::show(Database& db, double amount, const QString& reference, QWidget* parent)
+bool PixWindow::offer(Database& db, double amount, const QString& reference, QWidget* parent)
 {
     const pix::Payload p = pixsettings::payloadFor(db, amount, reference);
     if (!p.ok()) {

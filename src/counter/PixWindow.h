@@ -16,7 +16,7 @@ public:
 
     // Shows the code of the shop's receiver for the amount; a message instead when the receiver is
     // not set up or the code cannot be made. False when no code was shown.
-    static bool show(Database& db, double amount, const QString& reference, QWidget* parent);
+    static bool offer(Database& db, double amount, const QString& reference, QWidget* parent);
 
     QString payload() const { return m_payload; }
     QLabel* codeView() const { return m_code; }

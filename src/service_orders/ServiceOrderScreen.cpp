@@ -480,7 +480,7 @@ void TFormOrdem::buildForm()
             // Paid to the cent by the code: the amount received is the amount due.
             const double due = m_order->number(QStringLiteral("VrTotal"));
             const QString reference = fmt::formatFloat(QStringLiteral("000000"), m_order->number(QStringLiteral("Codigo")));
-            if (PixWindow::show(m_db, due, reference, this)) {
+            if (PixWindow::offer(m_db, due, reference, this)) {
                 m_receiving->received->setValue(due);
                 m_receiving->confirm->setFocus(Qt::OtherFocusReason);
                 return;
