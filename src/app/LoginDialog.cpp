@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "data/Query.h"
 #include "platform/Prompt.h"
+#include "widgets/PopupComboBox.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -15,19 +16,6 @@
 #include <QScreen>
 
 namespace {
-
-// A drop-down that reads its list the first time it is opened.
-class LoginCombo : public QComboBox {
-public:
-    std::function<void()> beforePopup;
-    using QComboBox::QComboBox;
-    void showPopup() override
-    {
-        if (beforePopup)
-            beforePopup();
-        QComboBox::showPopup();
-    }
-};
 
 } // namespace
 
@@ -47,7 +35,7 @@ TFLogin::TFLogin(Database& db, QWidget* parent)
     heading->setFont(f);
     grid->addWidget(heading, 0, 0, 1, 3);
 
-    auto* combo = new LoginCombo;
+    auto* combo = new PopupComboBox;
     combo->beforePopup = [this] { fillLogins(); };
     m_user = combo;
     m_user->setEditable(true);

@@ -10,6 +10,7 @@
 #include "printing/ReportPreview.h"
 #include "widgets/Captioned.h"
 #include "widgets/FieldLink.h"
+#include "widgets/PopupComboBox.h"
 #include "widgets/RecordBar.h"
 #include "widgets/TableModel.h"
 
@@ -36,19 +37,6 @@ namespace {
 
 const QString dateMask = QStringLiteral("!99/99/0000;1;_");
 const QString filterDateMask = QStringLiteral("99/99/9999;_");
-
-// The debtor's drop-down of the receivables offers every client when it opens.
-class NameBox final : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> beforePopup;
-    void showPopup() override
-    {
-        if (beforePopup)
-            beforePopup();
-        QComboBox::showPopup();
-    }
-};
 
 QLabel* linkLabel(const QString& text, QWidget* parent, const QString& hint = {})
 {
@@ -206,7 +194,7 @@ QWidget* BillsScreen::buildRecordPage()
     line(QStringLiteral("Codigo"));
     if (m_profile.numbersInstalments)
         line(QStringLiteral("DocParcela"));
-    auto* name = new NameBox(page);
+    auto* name = new PopupComboBox(page);
     name->setObjectName(QStringLiteral("Nome"));
     name->setEditable(true);
     name->setInsertPolicy(QComboBox::NoInsert);

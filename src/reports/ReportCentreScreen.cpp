@@ -1,12 +1,12 @@
 #include "reports/ReportCentreScreen.h"
 
-#include "service_orders/OrderProgressScreen.h"
-
 #include "platform/Clock.h"
 #include "platform/Formats.h"
 #include "platform/Prompt.h"
 #include "printing/ReportPreview.h"
 #include "reports/ReportLayouts.h"
+#include "service_orders/OrderProgressScreen.h"
+#include "widgets/PopupComboBox.h"
 #include "widgets/Screens.h"
 
 #include <QApplication>
@@ -68,25 +68,12 @@ void fill(QTableWidget* g, const sql::Result& rows, const QStringList& fields, c
 
 // A drop-down filled afresh each time it opens (categories and employees are added elsewhere),
 // keeping the choice shown when it is still there.
-class RefillingBox : public QComboBox {
-public:
-    RefillingBox(std::function<QStringList()> items, QWidget* parent)
-        : QComboBox(parent)
-        , m_items(std::move(items))
-    {
-    }
-    void showPopup() override
-    {
-        const QString chosen = currentText();
-        clear();
-        addItems(m_items());
-        setCurrentIndex(findText(chosen));
-        QComboBox::showPopup();
-    }
-
-private:
-    std::function<QStringList()> m_items;
-};
+PopupComboBox* refillingBox(std::function<QStringList()> items, QWidget* parent)
+{
+    auto* box = new PopupComboBox(parent);
+    box->beforePopup = [box, items = std::move(items)] { box->refill(items()); };
+    return box;
+}
 
 } // namespace
 
@@ -173,7 +160,7 @@ QWidget* TFormRelatorios::productsPage()
     l->addWidget(button(QStringLiteral("Mais Vendidos"), page, [this] { bestSellers(); }));
     auto* box = new QVBoxLayout;
     box->addWidget(new QLabel(QStringLiteral("Categoria Desejada:  "), page));
-    m_category = new RefillingBox([this] { return categories(m_db); }, page);
+    m_category = refillingBox([this] { return categories(m_db); }, page);
     m_category->addItem(QStringLiteral("Filtro Por Categoria"));
     box->addWidget(m_category);
     box->addWidget(button(QStringLiteral("Mais Vendido na Categoria"), page, [this] { bestSellersOfCategory(); }));
@@ -189,7 +176,7 @@ QWidget* TFormRelatorios::commissionPage()
     auto* who = new QGroupBox(QStringLiteral("Selecione Nome ou Codigo"), page);
     auto* whoLayout = new QFormLayout(who);
     m_sellerCode = new QLineEdit(who);
-    m_sellerName = new RefillingBox([this] { return employeeNames(m_db); }, who);
+    m_sellerName = refillingBox([this] { return employeeNames(m_db); }, who);
     whoLayout->addRow(QStringLiteral("Codigo Vendedor"), m_sellerCode);
     whoLayout->addRow(QStringLiteral("Selcione Vendedor"), m_sellerName);
     connect(m_sellerCode, &QLineEdit::editingFinished, this, &TFormRelatorios::sellerCodeLeft);

@@ -8,6 +8,7 @@
 #include "platform/Formats.h"
 #include "platform/Prompt.h"
 #include "printing/ReportPreview.h"
+#include "widgets/PopupComboBox.h"
 #include "registries/JobRoles.h"
 #include "service_orders/OrderRules.h"
 #include "widgets/Captioned.h"
@@ -33,20 +34,6 @@ namespace {
 
 const QString dateMask = QStringLiteral("99/99/9999;_");
 
-// A drop-down that reads its entries when it is opened, so it lists the staff as they are now.
-class FillingComboBox : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> beforePopup;
-
-    void showPopup() override
-    {
-        if (beforePopup)
-            beforePopup();
-        QComboBox::showPopup();
-    }
-};
-
 QPushButton* button(const QString& text, QWidget* parent, const QString& hint = {})
 {
     auto* b = new QPushButton(text, parent);
@@ -70,7 +57,7 @@ TFormPesquisa::TFormPesquisa(Database& db, QWidget* parent)
     m_state = new QComboBox(this);
     m_state->setObjectName(QStringLiteral("stateList"));
     m_state->addItems(orders::states());
-    auto* technician = new FillingComboBox(this);
+    auto* technician = new PopupComboBox(this);
     technician->setObjectName(QStringLiteral("technicianList"));
     technician->setEditable(true);
     technician->setInsertPolicy(QComboBox::NoInsert);
