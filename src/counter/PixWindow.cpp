@@ -5,7 +5,6 @@
 #include "registries/PixSettings.h"
 #include "widgets/Screens.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -29,7 +28,8 @@ PixWindow::PixWindow(const QString& payload, double amount, QWidget* parent)
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
 
-    // About 9 cm across on a common monitor: a phone camera finds it from half a metre or more.
+    // As large as the screen leaves room for, up to 10 pixels a module (a code of 10 cm and more on
+    // a common monitor): a phone camera finds it from an arm's length.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int available = screen ? screen->availableGeometry().height() : 768;
     const QImage probe = pix::qrImage(payload, 1);
