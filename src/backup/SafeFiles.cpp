@@ -22,7 +22,10 @@ QString systemError(int errorNumber) { return QString::fromLocal8Bit(std::strerr
 
 namespace {
 
-    QDateTime fromTimespec(const struct timespec& t)
+    // The system's file time stamp: seconds and nanoseconds.
+    using FileTime = decltype(stat::st_mtim);
+
+    QDateTime fromFileTime(const FileTime& t)
     {
         return QDateTime::fromMSecsSinceEpoch(qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000);
     }
@@ -68,7 +71,7 @@ Entry inspect(const QString& path)
         return entry;
     entry.exists = true;
     entry.regular = S_ISREG(st.st_mode);
-    entry.modified = fromTimespec(st.st_mtim);
+    entry.modified = fromFileTime(st.st_mtim);
     return entry;
 }
 
@@ -178,7 +181,7 @@ bool RestoredFile::commit(const QDateTime& modified)
     const int fd = m_file->handle();
     if (modified.isValid()) {
         const qint64 ms = modified.toMSecsSinceEpoch();
-        struct timespec times[2];
+        FileTime times[2];
         times[0].tv_sec = 0;
         times[0].tv_nsec = UTIME_OMIT;
         times[1].tv_sec = time_t(ms / 1000);

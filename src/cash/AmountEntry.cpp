@@ -6,6 +6,7 @@
 #include "platform/Formats.h"
 #include "platform/Prompt.h"
 
+#include <QFocusEvent>
 #include <QLineEdit>
 
 namespace receipts {
@@ -54,6 +55,52 @@ bool applyAmount(Table& t, QLineEdit* valueBox, const AmountFields& fields)
     if (t.text(fields.issueDate).isEmpty())
         t.setValue(fields.issueDate, words::issueDateText(Clock::instance().today()));
     return true;
+}
+
+namespace {
+
+    class LeaveWatcher : public QObject {
+    public:
+        LeaveWatcher(QLineEdit* box, std::function<void()> check)
+            : QObject(box)
+            , m_box(box)
+            , m_check(std::move(check))
+        {
+            box->installEventFilter(this);
+        }
+
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (watched != m_box || event->type() != QEvent::FocusOut || m_checking)
+                return false;
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+                return false;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    // Back in the box already (a command that checked the value sent it there).
+                    if (m_box->hasFocus())
+                        return;
+                    m_checking = true;
+                    m_check();
+                    m_checking = false;
+                },
+                Qt::QueuedConnection);
+            return false;
+        }
+
+    private:
+        QLineEdit* m_box;
+        std::function<void()> m_check;
+        bool m_checking = false;
+    };
+
+} // namespace
+
+void checkWhenLeft(QLineEdit* valueBox, std::function<void()> check)
+{
+    new LeaveWatcher(valueBox, std::move(check));
 }
 
 } // namespace receipts

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QLineEdit;
 class Table;
 
@@ -33,5 +35,10 @@ struct AmountFields {
 // the issue date filled when empty. A value that cannot be taken is reported, the box keeps the
 // focus and nothing is written; false then.
 bool applyAmount(Table& record, QLineEdit* valueBox, const AmountFields& fields);
+
+// Runs check once the user has left the value box for another control (not when a message box
+// takes the window's turn) and the focus has settled. A box the check itself sent the focus back
+// to is left alone, and a check never starts while one is running.
+void checkWhenLeft(QLineEdit* valueBox, std::function<void()> check);
 
 } // namespace receipts

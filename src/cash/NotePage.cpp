@@ -214,7 +214,7 @@ void NotePage::build()
     connect(payee, &QComboBox::textActivated, this, &NotePage::payeeChosen);
     connect(debtor, &QComboBox::textActivated, this, &NotePage::debtorChosen);
     connect(m_search, &QLineEdit::textEdited, this, &NotePage::searchDebtor);
-    value->installEventFilter(this);
+    receipts::checkWhenLeft(value, [this] { valueLeft(); });
 }
 
 void NotePage::bind()
@@ -429,25 +429,4 @@ void NotePage::searchDebtor(const QString& text)
     if (text.trimmed().isEmpty())
         return;
     m_table->locate(QStringLiteral("Emitente"), text.trimmed(), { true, true });
-}
-
-bool NotePage::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusOut && watched == m_boxes.value(QStringLiteral("Valor"))) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !m_checkingValue) {
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    // Back in the box already (a command that checked the value sent it there).
-                    if (m_boxes.value(QStringLiteral("Valor"))->hasFocus())
-                        return;
-                    m_checkingValue = true;
-                    valueLeft();
-                    m_checkingValue = false;
-                },
-                Qt::QueuedConnection);
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -49,7 +49,6 @@ public:
     // Where a document goes to be seen and printed: the report preview, unless a test looks instead.
     using Previewer = std::function<void(const printing::Report&)>;
     void setPreviewer(Previewer previewer) { m_previewer = std::move(previewer); }
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
@@ -74,6 +73,5 @@ private:
     QPushButton* m_fillDue = nullptr;
     QLineEdit* m_search = nullptr;
     bool m_showing = false;
-    bool m_checkingValue = false;
     Previewer m_previewer;
 };

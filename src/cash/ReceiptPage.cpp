@@ -273,7 +273,7 @@ void ReceiptPage::build()
     connect(payer, &QComboBox::textActivated, this, &ReceiptPage::clientChosen);
     connect(m_companies, &QComboBox::textActivated, this, &ReceiptPage::companyChosen);
     connect(m_search, &QLineEdit::textEdited, this, &ReceiptPage::searchByName);
-    value->installEventFilter(this);
+    receipts::checkWhenLeft(value, [this] { valueLeft(); });
 }
 
 void ReceiptPage::bind()
@@ -502,26 +502,4 @@ void ReceiptPage::searchByName(const QString& text)
         && !t.setIndexName(QStringLiteral("bynome")))
         return;
     t.findNearest({ text });
-}
-
-bool ReceiptPage::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusOut && watched == m_boxes.value(QStringLiteral("Valor2"))) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        // Leaving the box for another control, not the window losing its turn to a message box.
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !m_checkingValue) {
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    // Back in the box already (a command that checked the value sent it there).
-                    if (m_boxes.value(QStringLiteral("Valor2"))->hasFocus())
-                        return;
-                    m_checkingValue = true;
-                    valueLeft();
-                    m_checkingValue = false;
-                },
-                Qt::QueuedConnection);
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -63,7 +63,6 @@ public:
     // Where a document goes to be seen and printed: the report preview, unless a test looks instead.
     using Previewer = std::function<void(const printing::Report&)>;
     void setPreviewer(Previewer previewer) { m_previewer = std::move(previewer); }
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
@@ -93,6 +92,5 @@ private:
     QRadioButton* m_twoCopies = nullptr;
     QPushButton* m_printOne = nullptr;
     QPushButton* m_printTwo = nullptr;
-    bool m_checkingValue = false;
     Previewer m_previewer;
 };

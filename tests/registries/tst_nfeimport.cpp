@@ -27,7 +27,7 @@ const QString secondKey = QStringLiteral("35261211222333000181550010000045221123
 const QString thirdKey = QStringLiteral("35261299888777000166550010000001011000000010");
 const QString issuer = QStringLiteral("11222333000181");
 
-struct ItemSpec {
+struct InvoiceLine {
     QString code;
     QString ean;
     QString description;
@@ -36,11 +36,11 @@ struct ItemSpec {
     double price;
 };
 
-QByteArray invoiceXml(const QString& key, int number, const QList<ItemSpec>& items, bool wrapped = true)
+QByteArray invoiceXml(const QString& key, int number, const QList<InvoiceLine>& items, bool wrapped = true)
 {
     QString dets;
     int n = 0;
-    for (const ItemSpec& i : items) {
+    for (const InvoiceLine& i : items) {
         dets += QStringLiteral("<det nItem=\"%1\"><prod><cProd>%2</cProd><cEAN>%3</cEAN><xProd>%4</xProd>"
                                "<NCM>85444200</NCM><CFOP>5102</CFOP><uCom>%5</uCom><qCom>%6</qCom>"
                                "<vUnCom>%7</vUnCom><vProd>%8</vProd><cEANTrib>%3</cEANTrib></prod>"
