@@ -5,6 +5,8 @@
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "platform/System.h"
+#include "updater/ProgramVersion.h"
+#include "updater/ReleaseManifest.h"
 #include "updater/UpdateDownload.h"
 #include "web/WebWindows.h"
 #include "widgets/Theme.h"
@@ -13,12 +15,16 @@
 
 #include <QApplication>
 
+// The updater and the vendor's release tool read the installed program's version from here.
+static const char programMarker[] = KELVORA_PROGRAM_MARKER("Kelvora_VA3", KELVORA_VERSION);
+
 int main(int argc, char** argv)
 {
     webwindows::prepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvora"));
-    QApplication::setApplicationVersion(QStringLiteral(KELVORA_VERSION));
+    // Taken from the marker, so the marker is part of every build of this file.
+    QApplication::setApplicationVersion(release::markerVersion(programMarker));
     theme::apply();
     translations::install();
 

@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -38,6 +39,9 @@ UpdaterWindow::UpdaterWindow(Options options, QWidget* parent)
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     m_update->setToolTip(QStringLiteral("Clique para atualizar!"));
+    // Only one of the two is ever shown; Return presses it (keyPressEvent), wherever the focus is.
+    m_update->setDefault(true);
+    m_open->setDefault(true);
     for (QPushButton* b : { m_update, m_open, m_contact, m_cancel })
         b->hide();
 
@@ -62,6 +66,7 @@ UpdaterWindow::UpdaterWindow(Options options, QWidget* parent)
         m_progress->setText(update::progressText(received, total));
         m_progress->repaint();
     });
+    connect(&m_download, &update::UpdateDownload::checked, this, &UpdaterWindow::accepted);
     connect(&m_download, &update::UpdateDownload::finished, this, &UpdaterWindow::downloaded);
     m_wait.setInterval(m_options.waitPollMs);
     connect(&m_wait, &QTimer::timeout, this, &UpdaterWindow::pollProgram);
@@ -82,7 +87,7 @@ void UpdaterWindow::connectionChecked(bool connected)
     } else if (m_options.publicKey.isEmpty()) {
         // Without the vendor's key no download could be trusted, so none is offered.
         m_progress->clear();
-        m_message->setText(update::UpdateDownload::message(update::UpdateDownload::Outcome::NoPublicKey));
+        m_message->setText(m_download.message(update::UpdateDownload::Outcome::NoPublicKey));
     } else {
         m_progress->clear();
         m_update->show();
@@ -94,7 +99,25 @@ void UpdaterWindow::connectionChecked(bool connected)
 void UpdaterWindow::updateNow()
 {
     m_update->setEnabled(false);
-    m_message->clear();
+    // The release is checked before the main program is asked to close: when there is nothing
+    // newer (or nothing trustworthy) on the server, the shop goes on working undisturbed.
+    m_message->setText(QStringLiteral("Consultando a versão disponível..."));
+    m_cancel->show();
+    update::UpdateDownload::Request request;
+    request.fileUrl = update::downloadAddress(m_options.server, QFileInfo(m_options.target).fileName());
+    request.target = m_options.target;
+    request.publicKey = m_options.publicKey;
+    request.platform = m_options.platform;
+    request.runningVersion = m_options.runningVersion;
+    request.recordPath = m_options.recordPath;
+    request.limits = m_options.limits;
+    m_download.check(request);
+}
+
+void UpdaterWindow::accepted(const release::Manifest& manifest)
+{
+    m_message->setText(
+        QStringLiteral("Versão %1 de %2.").arg(manifest.version, manifest.date.toString(QStringLiteral("dd/MM/yyyy"))));
     // The main program may refuse (a question on leaving, a sale open at the counter); its file is
     // only replaced once it has really ended and gave up its single-instance lock, which the
     // updater then holds so that nobody starts it half-written.
@@ -104,9 +127,9 @@ void UpdaterWindow::updateNow()
         download();
         return;
     }
-    m_message->setText(QStringLiteral("Aguardando o fechamento do programa principal... "
-                                      "Responda às perguntas dele, se houver, ou clique em Cancelar."));
-    m_cancel->show();
+    m_message->setText(m_message->text()
+        + QStringLiteral(" Aguardando o fechamento do programa principal... "
+                         "Responda às perguntas dele, se houver, ou clique em Cancelar."));
     m_wait.start();
 }
 
@@ -115,25 +138,19 @@ void UpdaterWindow::pollProgram()
     if (!m_lock->tryLock())
         return;
     m_wait.stop();
-    m_message->clear();
     download();
 }
 
 void UpdaterWindow::download()
 {
-    m_cancel->show();
-    m_download.start(update::downloadAddress(m_options.server, QFileInfo(m_options.target).fileName()),
-        m_options.target, m_options.publicKey);
+    m_message->clear();
+    m_download.install();
 }
 
 void UpdaterWindow::cancel()
 {
-    if (m_wait.isActive()) {
-        m_wait.stop();
-        downloaded(update::UpdateDownload::Outcome::Cancelled);
-    } else {
-        m_download.cancel();
-    }
+    m_wait.stop();
+    m_download.cancel();
 }
 
 void UpdaterWindow::downloaded(update::UpdateDownload::Outcome outcome)
@@ -148,7 +165,7 @@ void UpdaterWindow::downloaded(update::UpdateDownload::Outcome outcome)
         m_open->setFocus();
     } else {
         m_progress->clear();
-        m_message->setText(update::UpdateDownload::message(outcome));
+        m_message->setText(m_download.message(outcome));
         m_update->setEnabled(true);
     }
     Q_EMIT done(outcome);
@@ -162,6 +179,19 @@ void UpdaterWindow::closeEvent(QCloseEvent* event)
     m_lock.reset();
     QWidget::closeEvent(event);
     Q_EMIT closed();
+}
+
+void UpdaterWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        for (QPushButton* b : { m_open, m_update }) {
+            if (b->isVisibleTo(this) && b->isEnabled()) {
+                b->click();
+                return;
+            }
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void UpdaterWindow::openNow()

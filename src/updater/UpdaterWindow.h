@@ -21,6 +21,10 @@ public:
         QByteArray publicKey; // raw Ed25519 key; empty: nothing is installed
         QString instanceName = QStringLiteral("Kelvora_va3"); // the main program's single-instance lock
         QString closeName = QString::fromLatin1(update::programName); // its close request
+        QString platform = release::currentPlatform();
+        QString runningVersion = release::buildVersion();
+        QString recordPath = update::defaultRecordPath();
+        update::Limits limits;
         int waitPollMs = 250;
         int connectionTimeoutMs = 8000;
     };
@@ -48,10 +52,12 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void connectionChecked(bool connected);
     void updateNow();
+    void accepted(const release::Manifest& manifest);
     void pollProgram();
     void download();
     void downloaded(update::UpdateDownload::Outcome outcome);

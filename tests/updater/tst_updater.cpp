@@ -1,9 +1,11 @@
-#include "../registries/LocalHttpServer.h"
+#include "ReleaseServer.h"
 #include "ScriptedPrompt.h"
 #include "TestSupport.h"
 #include "app/CloseRequest.h"
 #include "platform/Folders.h"
 #include "platform/System.h"
+#include "updater/ProgramVersion.h"
+#include "updater/ReleaseManifest.h"
 #include "updater/ReleaseSigning.h"
 #include "updater/UpdateDownload.h"
 #include "updater/UpdaterWindow.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -23,37 +26,41 @@ using Outcome = update::UpdateDownload::Outcome;
 
 namespace {
 
-const QByteArray oldProgram = "old program, still working";
+const QByteArray filePath = "/softatualizar/novo_id_email/kelvora_va3/Kelvora_VA3";
 
-// A vendor key pair made for the run; no secret key lives anywhere but in memory here.
-struct Vendor {
-    QByteArray publicKey = QByteArray(crypto_sign_PUBLICKEYBYTES, 0);
-    QByteArray secretKey = QByteArray(crypto_sign_SECRETKEYBYTES, 0);
-    Vendor()
-    {
-        if (sodium_init() < 0)
-            qFatal("sodium");
-        crypto_sign_keypair(
-            reinterpret_cast<unsigned char*>(publicKey.data()), reinterpret_cast<unsigned char*>(secretKey.data()));
-    }
-    QByteArray sign(const QByteArray& data) const
-    {
-        crypto_sign_state st;
-        crypto_sign_init(&st);
-        crypto_sign_update(&st, reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
-        QByteArray sig(crypto_sign_BYTES, 0);
-        crypto_sign_final_create(&st, reinterpret_cast<unsigned char*>(sig.data()), nullptr,
-            reinterpret_cast<const unsigned char*>(secretKey.constData()));
-        return sig;
-    }
-};
+// How long a signal may take on a busy machine; waits end as soon as it comes.
+constexpr int patience = 60000;
 
-QByteArray newProgram()
+// What this build of the updater is, and what the installed main program file says it is: the
+// main program was updated once already, the updater beside it was not.
+const QString runningVersion = QStringLiteral("3.0.0");
+const QString installedVersion = QStringLiteral("3.0.1");
+
+QByteArray marker(const QString& program, const QString& version)
+{
+    return "\n[kelvora-program " + program.toLatin1() + ' ' + version.toLatin1() + "]\n";
+}
+
+// A main program file as a build makes it: its marker somewhere among other bytes.
+QByteArray programFile(const QString& version, const QString& program = QStringLiteral("Kelvora_VA3"))
 {
     QByteArray data;
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 100000; ++i)
         data += char('A' + i % 26);
+    data += marker(program, version);
+    for (int i = 0; i < 100000; ++i)
+        data += char('a' + i % 26);
     return data;
+}
+
+const QByteArray oldProgram = programFile(installedVersion);
+
+QByteArray sha512(const QByteArray& data)
+{
+    QByteArray digest(crypto_hash_sha512_BYTES, 0);
+    crypto_hash_sha512(reinterpret_cast<unsigned char*>(digest.data()),
+        reinterpret_cast<const unsigned char*>(data.constData()), quint64(data.size()));
+    return digest;
 }
 
 QByteArray readAll(const QString& path)
@@ -69,8 +76,40 @@ void writeFile(const QString& path, const QByteArray& data)
     f.write(data);
 }
 
-// How the server answers for the program file and for its signature.
-enum class Serve { Signed, SignedBase64, SignedNoLength, Tampered, NoSignature, SignatureGarbage, BrokenFile, NoFile };
+QString otherPlatform()
+{
+    return release::currentPlatform().startsWith(QLatin1String("windows")) ? QStringLiteral("linux-x86_64")
+                                                                           : QStringLiteral("windows-x86_64");
+}
+
+// What the server offers, honest or not.
+struct Served {
+    enum class Manifest { Signed, OtherKey, ChangedAfterSigning, Missing, SignatureMissing, Malformed, Endless };
+    enum class File {
+        Genuine,
+        OneByteChanged,
+        Short,
+        Broken,
+        Longer,
+        Announced50GB,
+        Endless,
+        Trickle,
+        Silent,
+        Missing
+    };
+    QString program = QStringLiteral("Kelvora_VA3");
+    QString platform = release::currentPlatform();
+    QString version = QStringLiteral("3.0.2");
+    Manifest manifest = Manifest::Signed;
+    File file = File::Genuine;
+};
+
+template <typename Change> Served with(Change change)
+{
+    Served s;
+    change(s);
+    return s;
+}
 
 // A port nothing listens on.
 QString closedServer()
@@ -84,7 +123,7 @@ QString closedServer()
 
 } // namespace
 
-Q_DECLARE_METATYPE(Serve)
+Q_DECLARE_METATYPE(Served)
 
 class TestUpdater : public QObject {
     Q_OBJECT
@@ -97,30 +136,45 @@ private Q_SLOTS:
     void progressText();
     void publicKeySetting_data();
     void publicKeySetting();
-    void download_data();
-    void download();
+    void manifestForm_data();
+    void manifestForm();
+    void versions_data();
+    void versions();
+    void versionInProgramFile_data();
+    void versionInProgramFile();
+    void vendorToolPublishesWhatTheUpdaterAccepts();
+    void vendorCommandLine();
+
+    void release_data();
+    void release();
+    void secondInstallOfTheSameReleaseIsRefused();
     void downloadWithoutKeyAsksNothing();
     void unreachableServer();
-    void releaseSignedByTheVendorTool();
     void cancelDuringDownload();
 
     void noConnection();
     void noKeyOffersNothing();
-    void updateAndOpen();
+    void updateAndOpenWithReturn();
+    void nothingNewLeavesTheMainProgramAlone();
     void forgedUpdateSaysSo();
     void waitsWhileMainProgramRefuses();
     void cancelWhileWaiting();
     void closingWhileWaiting();
 
+    void installedLayout();
+
 private:
-    void serve(Serve how);
+    void serve(const Served& served);
+    update::UpdateDownload::Request request() const;
     UpdaterWindow::Options options(const QString& server) const;
     QString target() const { return m_dir->filePath(QStringLiteral("Kelvora_VA3")); }
+    QStringList programFolder() const { return QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden); }
 
-    Vendor m_vendor;
+    release::KeyPair m_vendor = release::generateKeys();
+    release::KeyPair m_stranger = release::generateKeys();
     std::unique_ptr<TempWorkFolder> m_work;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<LocalHttpServer> m_server;
+    std::unique_ptr<ReleaseServer> m_server;
     std::unique_ptr<ScriptedPrompt> m_prompt;
     QStringList m_started;
     QStringList m_opened;
@@ -133,7 +187,8 @@ void TestUpdater::init()
     m_work = std::make_unique<TempWorkFolder>();
     m_dir = std::make_unique<QTemporaryDir>();
     writeFile(target(), oldProgram);
-    m_server = std::make_unique<LocalHttpServer>();
+    QFile::setPermissions(target(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_server = std::make_unique<ReleaseServer>();
     m_prompt = std::make_unique<ScriptedPrompt>();
     m_started.clear();
     m_opened.clear();
@@ -159,40 +214,87 @@ void TestUpdater::cleanup()
     m_work.reset();
 }
 
-void TestUpdater::serve(Serve how)
+void TestUpdater::serve(const Served& s)
 {
-    const QByteArray program = newProgram();
-    const QByteArray signature = m_vendor.sign(program);
+    using M = Served::Manifest;
+    using F = Served::File;
+    const QByteArray program = programFile(s.version, s.program);
+    const release::Manifest m { s.program, s.platform, s.version, program.size(), sha512(program), QDate(2025, 3, 14) };
+    QByteArray text = release::writeManifest(m);
+    if (s.manifest == M::Malformed)
+        text += "channel=beta\n";
+    const QByteArray signature = release::sign(text, (s.manifest == M::OtherKey ? m_stranger : m_vendor).secretKey);
+    if (s.manifest == M::ChangedAfterSigning)
+        text.replace("version=" + s.version.toLatin1(), "version=9.0.0");
+
     m_server->setHandler([=](const QByteArray& target) {
-        LocalHttpServer::Reply r;
-        if (target.endsWith(".sig")) {
-            if (how == Serve::NoSignature)
+        ReleaseServer::Reply r;
+        if (target == filePath + ".release") {
+            r.body = text;
+            if (s.manifest == M::Missing)
                 r.status = 404;
-            else if (how == Serve::SignatureGarbage)
-                r.body = "not a signature";
-            else if (how == Serve::SignedBase64)
-                r.body = signature.toBase64() + "\n";
-            else
-                r.body = signature;
-            return r;
-        }
-        if (!target.endsWith("/softatualizar/novo_id_email/kelvora_va3/Kelvora_VA3")) {
+            if (s.manifest == M::Endless) {
+                r.announced = -1;
+                r.endless = true;
+            }
+        } else if (target == filePath + ".release.sig") {
+            r.body = signature;
+            if (s.manifest == M::SignatureMissing)
+                r.status = 404;
+        } else if (target == filePath) {
+            r.body = program;
+            switch (s.file) {
+            case F::Genuine:
+                break;
+            case F::OneByteChanged:
+                r.body[1000] = 'x';
+                break;
+            case F::Short:
+                r.body.chop(1000);
+                break;
+            case F::Broken: // the whole length announced, then the connection drops
+                r.body = program.left(5000);
+                r.announced = program.size();
+                break;
+            case F::Longer:
+                r.body += QByteArray(5000, 'x');
+                break;
+            case F::Announced50GB:
+                r.announced = qint64(50) * 1000 * 1000 * 1000;
+                break;
+            case F::Endless:
+                r.announced = -1;
+                r.endless = true;
+                break;
+            case F::Trickle:
+                r.trickleMs = 10;
+                break;
+            case F::Silent:
+                r.stopAfter = 1000;
+                break;
+            case F::Missing:
+                r.status = 404;
+                r.body = "not here";
+                break;
+            }
+        } else {
             r.status = 404;
-            return r;
-        }
-        r.body = program;
-        if (how == Serve::Tampered)
-            r.body[1000] = 'x';
-        if (how == Serve::SignedNoLength)
-            r.sendLength = false;
-        if (how == Serve::BrokenFile)
-            r.cutAfter = 5000;
-        if (how == Serve::NoFile) {
-            r.status = 404;
-            r.body = "not here";
         }
         return r;
     });
+}
+
+update::UpdateDownload::Request TestUpdater::request() const
+{
+    update::UpdateDownload::Request r;
+    r.fileUrl = update::downloadAddress(m_server->baseUrl(), QStringLiteral("Kelvora_VA3"));
+    r.target = target();
+    r.publicKey = m_vendor.publicKey;
+    r.runningVersion = runningVersion;
+    // A slow line is one that would need more than 1,5 s plus its size at 1 MB/s; one second of
+    // silence ends a download.
+    r.limits = { 1000000, 1500, 1000 };
+    return r;
 }
 
 UpdaterWindow::Options TestUpdater::options(const QString& server) const
@@ -203,6 +305,7 @@ UpdaterWindow::Options TestUpdater::options(const QString& server) const
     o.publicKey = m_vendor.publicKey;
     o.instanceName = m_instanceName;
     o.closeName = m_closeName;
+    o.runningVersion = runningVersion;
     o.waitPollMs = 20;
     o.connectionTimeoutMs = 3000;
     return o;
@@ -247,75 +350,388 @@ void TestUpdater::publicKeySetting()
     QCOMPARE(update::configuredPublicKey(), accepted ? m_vendor.publicKey : QByteArray());
 }
 
-void TestUpdater::download_data()
+void TestUpdater::manifestForm_data()
 {
-    QTest::addColumn<Serve>("how");
-    QTest::addColumn<bool>("rightKey");
-    QTest::addColumn<Outcome>("outcome");
-    QTest::addColumn<qint64>("lastTotal");
-    const qint64 size = newProgram().size();
-    QTest::newRow("signed") << Serve::Signed << true << Outcome::Installed << size;
-    QTest::newRow("signature as base64") << Serve::SignedBase64 << true << Outcome::Installed << size;
-    QTest::newRow("size unknown") << Serve::SignedNoLength << true << Outcome::Installed << qint64(-1);
-    QTest::newRow("tampered") << Serve::Tampered << true << Outcome::BadSignature << size;
-    QTest::newRow("another vendor's key") << Serve::Signed << false << Outcome::BadSignature << size;
-    QTest::newRow("signature missing") << Serve::NoSignature << true << Outcome::NoSignature << qint64(0);
-    QTest::newRow("signature garbage") << Serve::SignatureGarbage << true << Outcome::NoSignature << qint64(0);
-    QTest::newRow("connection broken") << Serve::BrokenFile << true << Outcome::DownloadFailed << qint64(0);
-    QTest::newRow("file missing") << Serve::NoFile << true << Outcome::DownloadFailed << qint64(0);
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("valid");
+    const QByteArray hash = QByteArray(128, 'a');
+    const QByteArray good = "program=Kelvora_VA3\nplatform=linux-x86_64\nversion=3.0.2\nsize=48213504\nsha512=" + hash
+        + "\ndate=2025-03-14\n";
+    QTest::newRow("as the tool writes it") << good << true;
+    QTest::newRow("keys in another order") << "date=2025-03-14\nsha512=" + hash
+            + "\nsize=48213504\nversion=3.0.2\nplatform=linux-x86_64\nprogram=Kelvora_VA3\n"
+                                           << true;
+    QTest::newRow("unknown key") << good + "channel=beta\n" << false;
+    QTest::newRow("key twice") << good + "version=3.0.3\n" << false;
+    QTest::newRow("key missing") << QByteArray(good).replace("date=2025-03-14\n", "") << false;
+    QTest::newRow("no final line end") << good.chopped(1) << false;
+    QTest::newRow("CR LF") << QByteArray(good).replace("\n", "\r\n") << false;
+    QTest::newRow("blank line") << good + "\n" << false;
+    QTest::newRow("blank around =") << QByteArray(good).replace("size=", "size = ") << false;
+    QTest::newRow("empty value") << QByteArray(good).replace("platform=linux-x86_64", "platform=") << false;
+    QTest::newRow("not ASCII") << QByteArray(good).replace("Kelvora_VA3", "Kelvorá") << false;
+    QTest::newRow("version with a letter") << QByteArray(good).replace("3.0.2", "3.0.2b") << false;
+    QTest::newRow("version with a leading zero") << QByteArray(good).replace("3.0.2", "3.01.2") << false;
+    QTest::newRow("version of five parts") << QByteArray(good).replace("3.0.2", "3.0.2.1.1") << false;
+    QTest::newRow("size zero") << QByteArray(good).replace("48213504", "0") << false;
+    QTest::newRow("size negative") << QByteArray(good).replace("48213504", "-5") << false;
+    QTest::newRow("size beyond a program") << QByteArray(good).replace("48213504", "50000000000") << false;
+    QTest::newRow("hash upper case") << QByteArray(good).replace(hash, QByteArray(128, 'A')) << false;
+    QTest::newRow("hash too short") << QByteArray(good).replace(hash, QByteArray(127, 'a')) << false;
+    QTest::newRow("no such date") << QByteArray(good).replace("2025-03-14", "2025-02-30") << false;
+    QTest::newRow("date written the other way") << QByteArray(good).replace("2025-03-14", "14/03/2025") << false;
+    QTest::newRow("oversize") << good + QByteArray(release::maxManifestBytes, '#') << false;
+    QTest::newRow("empty") << QByteArray() << false;
 }
 
-void TestUpdater::download()
+void TestUpdater::manifestForm()
 {
-    QFETCH(Serve, how);
-    QFETCH(bool, rightKey);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, valid);
+    QString error;
+    const std::optional<release::Manifest> m = release::parseManifest(text, &error);
+    QCOMPARE(m.has_value(), valid);
+    QCOMPARE(error.isEmpty(), valid);
+    if (!valid)
+        return;
+    QCOMPARE(m->program, QStringLiteral("Kelvora_VA3"));
+    QCOMPARE(m->platform, QStringLiteral("linux-x86_64"));
+    QCOMPARE(m->version, QStringLiteral("3.0.2"));
+    QCOMPARE(m->size, qint64(48213504));
+    QCOMPARE(m->sha512, QByteArray(64, char(0xaa)));
+    QCOMPARE(m->date, QDate(2025, 3, 14));
+    // Written back, it is the text the vendor's tool writes.
+    QCOMPARE(release::parseManifest(release::writeManifest(*m))->version, m->version);
+}
+
+void TestUpdater::versions_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("order");
+    QTest::newRow("same") << "3.0.1"
+                          << "3.0.1" << 0;
+    QTest::newRow("missing parts are zero") << "3.0"
+                                            << "3.0.0" << 0;
+    QTest::newRow("release") << "3.0.2"
+                             << "3.0.1" << 1;
+    QTest::newRow("numbers, not text") << "3.0.10"
+                                       << "3.0.9" << 1;
+    QTest::newRow("major") << "2.99.99"
+                           << "3.0.0" << -1;
+    QTest::newRow("build") << "3.0.1.1"
+                           << "3.0.1" << 1;
+}
+
+void TestUpdater::versions()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, order);
+    QVERIFY(release::isVersion(a));
+    QVERIFY(release::isVersion(b));
+    QCOMPARE(release::compareVersions(a, b), order);
+    QCOMPARE(release::compareVersions(b, a), -order);
+}
+
+void TestUpdater::versionInProgramFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("version");
+    const QByteArray real = KELVORA_PROGRAM_MARKER("Kelvora_VA3", "3.0.1");
+    QCOMPARE(marker(QStringLiteral("Kelvora_VA3"), QStringLiteral("3.0.1")), real);
+    const QByteArray filler(4000, 'q');
+    QTest::newRow("as a build writes it")
+        << QByteArray("ELF" + filler.left(300) + real + filler.left(300)) << QStringLiteral("3.0.1");
+    QTest::newRow("at the very end") << QByteArray(filler.left(1000) + real) << QStringLiteral("3.0.1");
+    QTest::newRow("no marker") << QByteArray(filler.left(1000)) << QString();
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("cut off after the search text")
+        << QByteArray(filler.left(1000) + "\n[kelvora-program ") << QString();
+    QTest::newRow("only another program's")
+        << QByteArray(filler.left(1000) + marker(QStringLiteral("Vera-Vo"), QStringLiteral("3.0.1"))) << QString();
+    QTest::newRow("the reader's own search text beside it")
+        << QByteArray("[kelvora-program " + QByteArray(1, '\0') + filler.left(100) + real) << QStringLiteral("3.0.1");
+    QTest::newRow("not closed") << QByteArray(filler.left(100) + real.chopped(2) + filler.left(100)) << QString();
+    QTest::newRow("two versions") << QByteArray(
+        real + filler.left(100) + marker(QStringLiteral("Kelvora_VA3"), QStringLiteral("3.0.2")))
+                                  << QString();
+}
+
+void TestUpdater::versionInProgramFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, version);
+    const QString path = m_dir->filePath(QStringLiteral("program"));
+    writeFile(path, file);
+    QCOMPARE(release::programVersionInFile(path, QStringLiteral("Kelvora_VA3")), version);
+    QCOMPARE(release::markerVersion(KELVORA_PROGRAM_MARKER("Kelvora_VA3", "3.0.1")), QStringLiteral("3.0.1"));
+}
+
+void TestUpdater::vendorToolPublishesWhatTheUpdaterAccepts()
+{
+    QTemporaryDir vendorDir;
+    const QString published = vendorDir.filePath(QStringLiteral("Kelvora_VA3"));
+    const QByteArray program = programFile(QStringLiteral("3.0.2"));
+    writeFile(published, program);
+    QString error;
+    QVERIFY(!release::publish(
+        published, QStringLiteral("Kelvora_VA3"), m_vendor.secretKey.left(10), release::currentPlatform(), {}, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY2(release::publish(published, QStringLiteral("Kelvora_VA3"), m_vendor.secretKey, release::currentPlatform(),
+                 QDate(2025, 3, 14), &error),
+        qPrintable(error));
+    const std::optional<release::Manifest> m = release::checkPublished(published, m_vendor.publicKey, &error);
+    QVERIFY2(m, qPrintable(error));
+    QCOMPARE(m->program, QStringLiteral("Kelvora_VA3"));
+    QCOMPARE(m->version, QStringLiteral("3.0.2")); // read from the file, never typed
+    QCOMPARE(m->size, qint64(program.size()));
+    QCOMPARE(m->sha512, sha512(program));
+    QVERIFY(!release::checkPublished(published, m_stranger.publicKey, &error));
+
+    // What the tool wrote is what the updater accepts.
+    const QByteArray text = readAll(published + QStringLiteral(".release"));
+    const QByteArray signature = readAll(published + QStringLiteral(".release.sig"));
+    m_server->setHandler([=](const QByteArray& target) {
+        ReleaseServer::Reply r;
+        r.body = target.endsWith(".release") ? text : target.endsWith(".sig") ? signature : program;
+        return r;
+    });
+    update::UpdateDownload d;
+    QSignalSpy finished(&d, &update::UpdateDownload::finished);
+    connect(&d, &update::UpdateDownload::checked, &d, &update::UpdateDownload::install);
+    d.check(request());
+    QVERIFY(finished.wait(patience));
+    QCOMPARE(finished.at(0).at(0).value<Outcome>(), Outcome::Installed);
+    QCOMPARE(readAll(target()), program);
+
+    // A file changed after publishing no longer passes; neither does one that is not the main program.
+    writeFile(published, program + "x");
+    QVERIFY(!release::checkPublished(published, m_vendor.publicKey, &error));
+    QVERIFY(error.contains(QStringLiteral("não confere")));
+    const QString veraVo = vendorDir.filePath(QStringLiteral("Vera-Vo"));
+    writeFile(veraVo, programFile(QStringLiteral("3.0.2"), QStringLiteral("Vera-Vo")));
+    QVERIFY(!release::publish(veraVo, QStringLiteral("Kelvora_VA3"), m_vendor.secretKey, release::currentPlatform(),
+        QDate(2025, 3, 14), &error));
+    QVERIFY(!QFileInfo::exists(veraVo + QStringLiteral(".release")));
+}
+
+// The tool as the vendor runs it: a key, a release, its check, and a check that fails.
+void TestUpdater::vendorCommandLine()
+{
+    const QString tool = QStringLiteral(KELVORA_SIGN_TOOL);
+    QTemporaryDir vendorDir;
+    const QString key = vendorDir.filePath(QStringLiteral("release.key"));
+    const QString program = vendorDir.filePath(QStringLiteral("Kelvora_VA3"));
+    writeFile(program, programFile(QStringLiteral("3.0.2")));
+    const auto run = [&](const QStringList& args, QByteArray* out = nullptr) {
+        QProcess p;
+        p.start(tool, args);
+        if (!p.waitForFinished(30000))
+            return -1;
+        if (out)
+            *out = p.readAllStandardOutput();
+        return p.exitCode();
+    };
+    QByteArray publicKey;
+    QCOMPARE(run({ QStringLiteral("keygen"), key }, &publicKey), 0);
+    QCOMPARE(QFile::permissions(key) & 0x0777, QFile::ReadUser | QFile::WriteUser);
+    QCOMPARE(run({ QStringLiteral("keygen"), key }), 1); // never over an existing key
+    QCOMPARE(run({ QStringLiteral("manifest"), key, program, QStringLiteral("--platform"),
+                 QStringLiteral("linux-x86_64"), QStringLiteral("--date"), QStringLiteral("2025-03-14") }),
+        0);
+    const std::optional<release::Manifest> m = release::parseManifest(readAll(program + QStringLiteral(".release")));
+    QVERIFY(m);
+    QCOMPARE(m->version, QStringLiteral("3.0.2"));
+    QCOMPARE(m->platform, QStringLiteral("linux-x86_64"));
+    QCOMPARE(m->date, QDate(2025, 3, 14));
+    QByteArray said;
+    QCOMPARE(run({ QStringLiteral("verify"), QString::fromLatin1(publicKey.trimmed()), program }, &said), 0);
+    QVERIFY(said.contains("Kelvora_VA3 3.0.2"));
+    QCOMPARE(run({ QStringLiteral("verify"), QString::fromLatin1(m_vendor.publicKey.toBase64()), program }), 1);
+}
+
+void TestUpdater::release_data()
+{
+    QTest::addColumn<Served>("served");
+    QTest::addColumn<QString>("record"); // the highest version installed before, if any
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<bool>("fileAsked");
+    QTest::addColumn<QString>("message");
+    using M = Served::Manifest;
+    using F = Served::File;
+    const QString kept = QStringLiteral(" O programa atual continua instalado.");
+
+    QTest::newRow("newer genuine") << Served() << QString() << Outcome::Installed << true
+                                   << QStringLiteral("Atualização concluída");
+    QTest::newRow("newer than the one installed before")
+        << with([](Served& s) { s.version = QStringLiteral("3.2.0"); }) << QStringLiteral("3.1.0") << Outcome::Installed
+        << true << QStringLiteral("Atualização concluída");
+    QTest::newRow("same version as the program file")
+        << with([](Served& s) { s.version = installedVersion; }) << QString() << Outcome::UpToDate << false
+        << QStringLiteral("Nenhuma atualização disponível: a versão 3.0.1 já está instalada.");
+    QTest::newRow("older genuine") << with([](Served& s) { s.version = QStringLiteral("2.9.9"); }) << QString()
+                                   << Outcome::Older << false
+                                   << QStringLiteral("Atualização não instalada: a versão do servidor (2.9.9) é "
+                                                     "anterior à já instalada (3.0.1).")
+            + kept;
+    // The program file was put back by hand to 3.0.1 after 3.1.0 had been installed.
+    QTest::newRow("older than the highest ever installed")
+        << Served() << QStringLiteral("3.1.0") << Outcome::Older << false
+        << QStringLiteral("Atualização não instalada: a versão do servidor (3.0.2) é anterior à já instalada (3.1.0).")
+            + kept;
+    QTest::newRow("other program's genuine manifest")
+        << with([](Served& s) { s.program = QStringLiteral("Vera-Vo"); }) << QString() << Outcome::OtherProgram << false
+        << QStringLiteral(
+               "Atualização não instalada: o servidor oferece outro programa (Vera-Vo) em vez do Kelvora_VA3.")
+            + kept;
+    QTest::newRow("manifest for another platform")
+        << with([](Served& s) { s.platform = otherPlatform(); }) << QString() << Outcome::OtherPlatform << false
+        << QStringLiteral("Atualização não instalada: a versão do servidor é para outro sistema (%1), não para este "
+                          "(%2).")
+                .arg(otherPlatform(), release::currentPlatform())
+            + kept;
+    QTest::newRow("manifest signed by someone else")
+        << with([](Served& s) { s.manifest = M::OtherKey; }) << QString() << Outcome::BadSignature << false
+        << QStringLiteral(
+               "Atualização não instalada: a descrição da versão no servidor não confere com a assinatura do "
+               "fornecedor.")
+            + kept;
+    QTest::newRow("manifest changed after signing")
+        << with([](Served& s) { s.manifest = M::ChangedAfterSigning; }) << QString() << Outcome::BadSignature << false
+        << QStringLiteral(
+               "Atualização não instalada: a descrição da versão no servidor não confere com a assinatura do "
+               "fornecedor.")
+            + kept;
+    QTest::newRow("signed manifest of an unknown form")
+        << with([](Served& s) { s.manifest = M::Malformed; }) << QString() << Outcome::BadManifest << false
+        << QStringLiteral("Atualização não instalada: a descrição da versão no servidor está malformada.") + kept;
+    QTest::newRow("endless manifest") << with([](Served& s) { s.manifest = M::Endless; }) << QString()
+                                      << Outcome::BadManifest << false
+                                      << QStringLiteral("Atualização não instalada: a descrição da versão no "
+                                                        "servidor está malformada.")
+            + kept;
+    QTest::newRow("manifest missing") << with([](Served& s) { s.manifest = M::Missing; }) << QString()
+                                      << Outcome::NoManifest << false
+                                      << QStringLiteral("Atualização não instalada: o servidor não tem a descrição "
+                                                        "assinada da nova versão.")
+            + kept;
+    QTest::newRow("signature missing") << with([](Served& s) { s.manifest = M::SignatureMissing; }) << QString()
+                                       << Outcome::NoManifest << false
+                                       << QStringLiteral("Atualização não instalada: o servidor não tem a descrição "
+                                                         "assinada da nova versão.")
+            + kept;
+
+    const QString mismatch
+        = QStringLiteral("Atualização não instalada: o arquivo baixado não confere com a descrição assinada da versão.")
+        + kept;
+    const QString tooLarge
+        = QStringLiteral("Atualização não instalada: o servidor enviou mais dados do que o tamanho da versão.") + kept;
+    const QString failed = QStringLiteral("Falha ao baixar a atualização. O programa atual continua instalado.");
+    QTest::newRow("file not matching the manifest") << with([](Served& s) { s.file = F::OneByteChanged; }) << QString()
+                                                    << Outcome::FileMismatch << true << mismatch;
+    QTest::newRow("file shorter") << with([](Served& s) { s.file = F::Short; }) << QString() << Outcome::FileMismatch
+                                  << true << mismatch;
+    QTest::newRow("connection broken") << with([](Served& s) { s.file = F::Broken; }) << QString()
+                                       << Outcome::DownloadFailed << true << failed;
+    QTest::newRow("file missing") << with([](Served& s) { s.file = F::Missing; }) << QString()
+                                  << Outcome::DownloadFailed << true << failed;
+    QTest::newRow("oversize body") << with([](Served& s) { s.file = F::Longer; }) << QString() << Outcome::TooLarge
+                                   << true << tooLarge;
+    QTest::newRow("50 GB announced") << with([](Served& s) { s.file = F::Announced50GB; }) << QString()
+                                     << Outcome::TooLarge << true << tooLarge;
+    QTest::newRow("endless body") << with([](Served& s) { s.file = F::Endless; }) << QString() << Outcome::TooLarge
+                                  << true << tooLarge;
+    QTest::newRow("trickle past the deadline")
+        << with([](Served& s) { s.file = F::Trickle; }) << QString() << Outcome::TooSlow << true
+        << QStringLiteral("Atualização não instalada: o download passou do tempo previsto.") + kept
+            + QStringLiteral(" Verifique a conexão e tente novamente.");
+    QTest::newRow("silence") << with([](Served& s) { s.file = F::Silent; }) << QString() << Outcome::DownloadFailed
+                             << true << failed;
+}
+
+void TestUpdater::release()
+{
+    QFETCH(Served, served);
+    QFETCH(QString, record);
     QFETCH(Outcome, outcome);
-    QFETCH(qint64, lastTotal);
-    serve(how);
-    const QByteArray key = rightKey ? m_vendor.publicKey : Vendor().publicKey;
+    QFETCH(bool, fileAsked);
+    QFETCH(QString, message);
+    const QString recordPath = update::defaultRecordPath();
+    if (!record.isEmpty())
+        QVERIFY(update::recordVersion(recordPath, record));
+    serve(served);
 
     update::UpdateDownload d;
+    QSignalSpy checked(&d, &update::UpdateDownload::checked);
     QSignalSpy progress(&d, &update::UpdateDownload::progress);
     QSignalSpy finished(&d, &update::UpdateDownload::finished);
-    d.start(update::downloadAddress(m_server->baseUrl(), QStringLiteral("Kelvora_VA3")), target(), key);
-    QVERIFY(finished.wait(10000));
+    connect(&d, &update::UpdateDownload::checked, &d, &update::UpdateDownload::install);
+    d.check(request());
+    QVERIFY(finished.wait(patience));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(0).value<Outcome>(), outcome);
+    QCOMPARE(d.message(outcome), message);
     QVERIFY(!d.running());
+    QCOMPARE(m_server->requests.contains(filePath), fileAsked);
+    QCOMPARE(checked.size(), fileAsked ? 1 : 0);
+    const QByteArray newProgram = programFile(served.version, served.program);
+    for (const QList<QVariant>& report : std::as_const(progress)) {
+        QVERIFY(report.at(0).toLongLong() <= newProgram.size()); // not one byte beyond the manifest's size
+        QCOMPARE(report.at(1).toLongLong(), qint64(newProgram.size()));
+    }
 
     if (outcome == Outcome::Installed) {
-        QCOMPARE(readAll(target()), newProgram());
+        QCOMPARE(readAll(target()), newProgram);
+        QCOMPARE(QFile::permissions(target()), QFile::permissions(target() + QStringLiteral(".anterior")));
         QVERIFY(QFileInfo(target()).isExecutable());
         QCOMPARE(readAll(target() + QStringLiteral(".anterior")), oldProgram);
-        QVERIFY(!progress.isEmpty());
-        QCOMPARE(progress.last().at(0).toLongLong(), qint64(newProgram().size()));
-        // The total is what the server said; without a size, at most what has arrived.
-        for (const QList<QVariant>& report : std::as_const(progress)) {
-            const qint64 total = report.at(1).toLongLong();
-            QVERIFY2(total == lastTotal || (lastTotal < 0 && total == report.at(0).toLongLong()),
-                qPrintable(QString::number(total)));
-        }
+        QCOMPARE(progress.last().at(0).toLongLong(), qint64(newProgram.size()));
+        QCOMPARE(update::recordedVersion(recordPath), served.version);
+        QCOMPARE(QFile::permissions(recordPath) & 0x0777, QFile::ReadUser | QFile::WriteUser);
+        QCOMPARE(
+            programFolder(), QStringList({ QStringLiteral("Kelvora_VA3"), QStringLiteral("Kelvora_VA3.anterior") }));
+        // Once the new program has run, the old one goes.
+        update::forgetPrevious(target());
     } else {
         QCOMPARE(readAll(target()), oldProgram);
-        QVERIFY(!QFileInfo::exists(target() + QStringLiteral(".anterior")));
+        QCOMPARE(update::recordedVersion(recordPath), record);
     }
     // Nothing half-written is left beside the program.
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
-        outcome == Outcome::Installed
-            ? QStringList({ QStringLiteral("Kelvora_VA3"), QStringLiteral("Kelvora_VA3.anterior") })
-            : QStringList({ QStringLiteral("Kelvora_VA3") }));
-    // Once the new program has run, the old one goes.
-    update::forgetPrevious(target());
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("Kelvora_VA3") });
+    QCOMPARE(programFolder(), QStringList { QStringLiteral("Kelvora_VA3") });
+}
+
+// A release installed once is not installed again, even with the updater's own build older than it.
+void TestUpdater::secondInstallOfTheSameReleaseIsRefused()
+{
+    serve(Served());
+    for (const Outcome expected : { Outcome::Installed, Outcome::UpToDate }) {
+        update::UpdateDownload d;
+        QSignalSpy finished(&d, &update::UpdateDownload::finished);
+        connect(&d, &update::UpdateDownload::checked, &d, &update::UpdateDownload::install);
+        d.check(request());
+        QVERIFY(finished.wait(patience));
+        QCOMPARE(finished.at(0).at(0).value<Outcome>(), expected);
+    }
+    // Neither the program file nor the record alone lets it back in: each is the floor on its own.
+    writeFile(target(), oldProgram);
+    update::UpdateDownload d;
+    QSignalSpy finished(&d, &update::UpdateDownload::finished);
+    d.check(request());
+    QVERIFY(finished.wait(patience));
+    QCOMPARE(finished.at(0).at(0).value<Outcome>(), Outcome::UpToDate);
+    QCOMPARE(readAll(target()), oldProgram);
 }
 
 void TestUpdater::downloadWithoutKeyAsksNothing()
 {
-    serve(Serve::Signed);
+    serve(Served());
     update::UpdateDownload d;
     QSignalSpy finished(&d, &update::UpdateDownload::finished);
-    d.start(update::downloadAddress(m_server->baseUrl(), QStringLiteral("Kelvora_VA3")), target(), QByteArray());
-    QVERIFY(finished.wait(5000));
+    update::UpdateDownload::Request r = request();
+    r.publicKey.clear();
+    d.check(r);
+    QVERIFY(finished.wait(patience));
     QCOMPARE(finished.at(0).at(0).value<Outcome>(), Outcome::NoPublicKey);
     QVERIFY(m_server->requests.isEmpty());
     QCOMPARE(readAll(target()), oldProgram);
@@ -325,62 +741,35 @@ void TestUpdater::unreachableServer()
 {
     update::UpdateDownload d;
     QSignalSpy finished(&d, &update::UpdateDownload::finished);
-    d.start(update::downloadAddress(closedServer(), QStringLiteral("Kelvora_VA3")), target(), m_vendor.publicKey);
-    QVERIFY(finished.wait(10000));
+    update::UpdateDownload::Request r = request();
+    r.fileUrl = update::downloadAddress(closedServer(), QStringLiteral("Kelvora_VA3"));
+    d.check(r);
+    QVERIFY(finished.wait(patience));
     QCOMPARE(finished.at(0).at(0).value<Outcome>(), Outcome::DownloadFailed);
     QCOMPARE(readAll(target()), oldProgram);
 }
 
-void TestUpdater::releaseSignedByTheVendorTool()
-{
-    const release::KeyPair keys = release::generateKeys();
-    QTemporaryDir vendorDir;
-    const QString published = vendorDir.filePath(QStringLiteral("Kelvora_VA3"));
-    writeFile(published, newProgram());
-    QString error;
-    QVERIFY(!release::signFile(published, keys.secretKey.left(10), &error));
-    QVERIFY(!error.isEmpty());
-    QVERIFY(release::signFile(published, keys.secretKey, &error));
-    QVERIFY(release::verifyFile(published, keys.publicKey));
-    QVERIFY(!release::verifyFile(published, m_vendor.publicKey));
-
-    // What the tool wrote is what the updater accepts.
-    const QByteArray program = readAll(published);
-    const QByteArray signature = readAll(published + QStringLiteral(".sig"));
-    m_server->setHandler([=](const QByteArray& target) {
-        LocalHttpServer::Reply r;
-        r.body = target.endsWith(".sig") ? signature : program;
-        return r;
-    });
-    update::UpdateDownload d;
-    QSignalSpy finished(&d, &update::UpdateDownload::finished);
-    d.start(update::downloadAddress(m_server->baseUrl(), QStringLiteral("Kelvora_VA3")), target(), keys.publicKey);
-    QVERIFY(finished.wait(10000));
-    QCOMPARE(finished.at(0).at(0).value<Outcome>(), Outcome::Installed);
-    QCOMPARE(readAll(target()), newProgram());
-
-    // A release changed after signing no longer passes.
-    writeFile(published, newProgram() + "x");
-    QVERIFY(!release::verifyFile(published, keys.publicKey));
-}
-
 void TestUpdater::cancelDuringDownload()
 {
-    const QByteArray program = newProgram();
-    const QByteArray signature = m_vendor.sign(program);
-    m_server->setHandler([=](const QByteArray& target) {
-        LocalHttpServer::Reply r;
-        r.body = target.endsWith(".sig") ? signature : program;
-        if (!target.endsWith(".sig")) {
-            r.cutAfter = 70000; // part of the file, then the line goes quiet
-            r.hold = true;
-        }
-        return r;
-    });
+    Served served;
+    serve(served);
+    const QByteArray program = programFile(served.version);
     update::UpdateDownload d;
     QSignalSpy progress(&d, &update::UpdateDownload::progress);
     QSignalSpy finished(&d, &update::UpdateDownload::finished);
-    d.start(update::downloadAddress(m_server->baseUrl(), QStringLiteral("Kelvora_VA3")), target(), m_vendor.publicKey);
+    QSignalSpy checked(&d, &update::UpdateDownload::checked);
+    update::UpdateDownload::Request r = request();
+    r.limits = {}; // the cancel, not a limit, is what ends it
+    d.check(r);
+    QVERIFY(checked.wait(patience));
+    // Part of the file, then the line goes quiet.
+    m_server->setHandler([program](const QByteArray&) {
+        ReleaseServer::Reply reply;
+        reply.body = program;
+        reply.stopAfter = 70000;
+        return reply;
+    });
+    d.install();
     QTRY_VERIFY(!progress.isEmpty() && progress.last().at(0).toLongLong() == 70000);
     QCOMPARE(progress.last().at(1).toLongLong(), qint64(program.size()));
     QVERIFY(QFileInfo::exists(target() + QStringLiteral(".baixando")));
@@ -388,7 +777,7 @@ void TestUpdater::cancelDuringDownload()
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(0).value<Outcome>(), Outcome::Cancelled);
     QCOMPARE(readAll(target()), oldProgram);
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("Kelvora_VA3") });
+    QCOMPARE(programFolder(), QStringList { QStringLiteral("Kelvora_VA3") });
 }
 
 void TestUpdater::noConnection()
@@ -399,7 +788,7 @@ void TestUpdater::noConnection()
     QCOMPARE(w.progressLabel()->text(), QStringLiteral("0 bytes"));
     QSignalSpy ready(&w, &UpdaterWindow::ready);
     w.start();
-    QVERIFY(ready.wait(10000));
+    QVERIFY(ready.wait(patience));
     QCOMPARE(m_prompt->messages(), QStringList { QStringLiteral("Não há conexão com a Internet Verifique!") });
     QCOMPARE(w.messageLabel()->text(), QStringLiteral("Sem Conexão com a internet corrija e tente novamente!"));
     QVERIFY(w.updateButton()->isHidden());
@@ -412,58 +801,98 @@ void TestUpdater::noConnection()
 
 void TestUpdater::noKeyOffersNothing()
 {
-    serve(Serve::Signed);
+    serve(Served());
     UpdaterWindow::Options o = options(m_server->baseUrl());
     o.publicKey.clear();
     UpdaterWindow w(o);
     QSignalSpy ready(&w, &UpdaterWindow::ready);
     w.start();
-    QVERIFY(ready.wait(10000));
+    QVERIFY(ready.wait(patience));
     QVERIFY(w.updateButton()->isHidden());
     QVERIFY(w.contactButton()->isHidden());
-    QCOMPARE(w.messageLabel()->text(), update::UpdateDownload::message(Outcome::NoPublicKey));
+    QVERIFY(w.messageLabel()->text().startsWith(QStringLiteral("Atualização não instalada: falta a chave pública")));
     QVERIFY(w.messageLabel()->text().contains(QStringLiteral("UpdatePublicKey")));
     QVERIFY(m_prompt->messages().isEmpty());
+    // Return has nothing to press.
+    QTest::keyClick(&w, Qt::Key_Return);
+    QCOMPARE(m_server->requests.size(), 1); // the connection check only
 }
 
-void TestUpdater::updateAndOpen()
+// The user works the window with the keyboard: Return presses whichever of "Rovudidor Agora" and
+// "Abrir Agora" is shown, wherever the focus is.
+void TestUpdater::updateAndOpenWithReturn()
 {
-    serve(Serve::Signed);
+    serve(Served());
     UpdaterWindow w(options(m_server->baseUrl()));
     QSignalSpy ready(&w, &UpdaterWindow::ready);
     QSignalSpy done(&w, &UpdaterWindow::done);
+    w.show();
     w.start();
-    QVERIFY(ready.wait(10000));
+    QVERIFY(ready.wait(patience));
     QVERIFY(!w.updateButton()->isHidden());
+    QVERIFY(w.updateButton()->isDefault());
     QCOMPARE(w.updateButton()->toolTip(), QStringLiteral("Clique para atualizar!"));
     QCOMPARE(w.progressLabel()->text(), QString());
     QVERIFY(w.contactButton()->isHidden());
 
     // The main program is not running: the download starts at once.
-    w.updateButton()->click();
-    QVERIFY(done.wait(10000));
+    QTest::keyClick(&w, Qt::Key_Return);
+    QVERIFY(done.wait(patience));
     QCOMPARE(done.at(0).at(0).value<Outcome>(), Outcome::Installed);
     QCOMPARE(w.progressLabel()->text(), QStringLiteral("Atualização concluída"));
     QVERIFY(w.updateButton()->isHidden());
     QVERIFY(!w.openButton()->isHidden());
-    QCOMPARE(readAll(target()), newProgram());
+    QVERIFY(w.openButton()->isDefault());
+    QCOMPARE(readAll(target()), programFile(QStringLiteral("3.0.2")));
+    QVERIFY(m_started.isEmpty());
 
-    w.openButton()->click();
+    QTest::keyClick(w.cancelButton(), Qt::Key_Return); // focus on a button that is not the default
     QCOMPARE(m_started, QStringList { QStringLiteral("Kelvora_VA3") });
 }
 
-void TestUpdater::forgedUpdateSaysSo()
+// Checking for updates when there is nothing newer must not close the shop's program.
+void TestUpdater::nothingNewLeavesTheMainProgramAlone()
 {
-    serve(Serve::Tampered);
+    serve(with([](Served& s) { s.version = installedVersion; }));
+    SingleInstance running(m_instanceName);
+    QVERIFY(running.tryLock());
+    CloseRequestListener listener;
+    QVERIFY(listener.listen(m_closeName));
+    QSignalSpy closeRequested(&listener, &CloseRequestListener::closeRequested);
+
     UpdaterWindow w(options(m_server->baseUrl()));
     QSignalSpy ready(&w, &UpdaterWindow::ready);
     QSignalSpy done(&w, &UpdaterWindow::done);
     w.start();
-    QVERIFY(ready.wait(10000));
+    QVERIFY(ready.wait(patience));
     w.updateButton()->click();
-    QVERIFY(done.wait(10000));
-    QCOMPARE(done.at(0).at(0).value<Outcome>(), Outcome::BadSignature);
-    QCOMPARE(w.messageLabel()->text(), update::UpdateDownload::message(Outcome::BadSignature));
+    QVERIFY(done.wait(patience));
+    QCOMPARE(done.at(0).at(0).value<Outcome>(), Outcome::UpToDate);
+    QCOMPARE(
+        w.messageLabel()->text(), QStringLiteral("Nenhuma atualização disponível: a versão 3.0.1 já está instalada."));
+    QCOMPARE(closeRequested.size(), 0);
+    QVERIFY(!w.waitingForProgram());
+    QVERIFY(w.openButton()->isHidden());
+    QVERIFY(w.cancelButton()->isHidden());
+    QVERIFY(w.updateButton()->isEnabled());
+    QVERIFY(!m_server->requests.contains(filePath));
+    QCOMPARE(readAll(target()), oldProgram);
+}
+
+void TestUpdater::forgedUpdateSaysSo()
+{
+    serve(with([](Served& s) { s.file = Served::File::OneByteChanged; }));
+    UpdaterWindow w(options(m_server->baseUrl()));
+    QSignalSpy ready(&w, &UpdaterWindow::ready);
+    QSignalSpy done(&w, &UpdaterWindow::done);
+    w.start();
+    QVERIFY(ready.wait(patience));
+    w.updateButton()->click();
+    QVERIFY(done.wait(patience));
+    QCOMPARE(done.at(0).at(0).value<Outcome>(), Outcome::FileMismatch);
+    QCOMPARE(w.messageLabel()->text(),
+        QStringLiteral("Atualização não instalada: o arquivo baixado não confere com a descrição assinada da versão. "
+                       "O programa atual continua instalado."));
     QVERIFY(w.progressLabel()->text() != QStringLiteral("Atualização concluída"));
     QVERIFY(w.openButton()->isHidden());
     QVERIFY(!w.updateButton()->isHidden());
@@ -474,7 +903,7 @@ void TestUpdater::forgedUpdateSaysSo()
 
 void TestUpdater::waitsWhileMainProgramRefuses()
 {
-    serve(Serve::Signed);
+    serve(Served());
     // A stand-in main program: holds the single-instance lock and listens for the close request,
     // which it refuses for now (a question on leaving still open).
     auto running = std::make_unique<SingleInstance>(m_instanceName);
@@ -487,22 +916,22 @@ void TestUpdater::waitsWhileMainProgramRefuses()
     QSignalSpy ready(&w, &UpdaterWindow::ready);
     QSignalSpy done(&w, &UpdaterWindow::done);
     w.start();
-    QVERIFY(ready.wait(10000));
+    QVERIFY(ready.wait(patience));
     w.updateButton()->click();
     QTRY_COMPARE(closeRequested.size(), 1);
-    QTest::qWait(200);
     QVERIFY(w.waitingForProgram());
+    QVERIFY(w.messageLabel()->text().startsWith(QStringLiteral("Versão 3.0.2 de 14/03/2025. Aguardando o fechamento")));
     QVERIFY(!w.cancelButton()->isHidden());
     QVERIFY(!w.updateButton()->isEnabled());
     QVERIFY(done.isEmpty());
     QCOMPARE(readAll(target()), oldProgram);
-    QVERIFY(!m_server->requests.contains("/softatualizar/novo_id_email/kelvora_va3/Kelvora_VA3"));
+    QVERIFY(!m_server->requests.contains(filePath));
 
     // The user answers the main program's question and it ends.
     running.reset();
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(patience));
     QCOMPARE(done.at(0).at(0).value<Outcome>(), Outcome::Installed);
-    QCOMPARE(readAll(target()), newProgram());
+    QCOMPARE(readAll(target()), programFile(QStringLiteral("3.0.2")));
     // The updater let go of the lock, so the new program can start.
     SingleInstance again(m_instanceName);
     QVERIFY(again.tryLock());
@@ -510,16 +939,16 @@ void TestUpdater::waitsWhileMainProgramRefuses()
 
 void TestUpdater::cancelWhileWaiting()
 {
-    serve(Serve::Signed);
+    serve(Served());
     SingleInstance running(m_instanceName);
     QVERIFY(running.tryLock());
     UpdaterWindow w(options(m_server->baseUrl()));
     QSignalSpy ready(&w, &UpdaterWindow::ready);
     QSignalSpy done(&w, &UpdaterWindow::done);
     w.start();
-    QVERIFY(ready.wait(10000));
+    QVERIFY(ready.wait(patience));
     w.updateButton()->click();
-    QVERIFY(w.waitingForProgram());
+    QTRY_VERIFY(w.waitingForProgram());
     w.cancelButton()->click();
     QCOMPARE(done.size(), 1);
     QCOMPARE(done.at(0).at(0).value<Outcome>(), Outcome::Cancelled);
@@ -527,14 +956,14 @@ void TestUpdater::cancelWhileWaiting()
     QVERIFY(w.openButton()->isHidden());
     QVERIFY(w.updateButton()->isEnabled());
     QVERIFY(w.progressLabel()->text() != QStringLiteral("Atualização concluída"));
-    QCOMPARE(w.messageLabel()->text(), update::UpdateDownload::message(Outcome::Cancelled));
+    QCOMPARE(w.messageLabel()->text(), QStringLiteral("Atualização cancelada. O programa atual continua instalado."));
     QCOMPARE(readAll(target()), oldProgram);
-    QCOMPARE(m_server->requests.size(), 1); // the connection check only
+    QVERIFY(!m_server->requests.contains(filePath));
 }
 
 void TestUpdater::closingWhileWaiting()
 {
-    serve(Serve::Signed);
+    serve(Served());
     auto running = std::make_unique<SingleInstance>(m_instanceName);
     QVERIFY(running->tryLock());
     UpdaterWindow w(options(m_server->baseUrl()));
@@ -542,9 +971,9 @@ void TestUpdater::closingWhileWaiting()
     QSignalSpy closed(&w, &UpdaterWindow::closed);
     w.show();
     w.start();
-    QVERIFY(ready.wait(10000));
+    QVERIFY(ready.wait(patience));
     w.updateButton()->click();
-    QVERIFY(w.waitingForProgram());
+    QTRY_VERIFY(w.waitingForProgram());
     w.close();
     QCOMPARE(closed.size(), 1);
     QVERIFY(!w.waitingForProgram());
@@ -552,7 +981,66 @@ void TestUpdater::closingWhileWaiting()
     running.reset();
     QTest::qWait(100);
     QCOMPARE(readAll(target()), oldProgram);
-    QCOMPARE(m_server->requests.size(), 1);
+    QVERIFY(!m_server->requests.contains(filePath));
+}
+
+// The programs as `cmake --install` lays them out (the build's own Kelvora_VA3, Rovudidor and this
+// test beside them, see InstalledUpdate.cmake); run alone, without that layout, there is nothing to
+// check.
+void TestUpdater::installedLayout()
+{
+    const QString bin = qEnvironmentVariable("KELVORA_TEST_INSTALLED_BIN");
+    if (bin.isEmpty())
+        QSKIP("runs in the installed layout only (ctest: updater_installed)");
+    QCOMPARE(QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath(), QFileInfo(bin).canonicalFilePath());
+
+    // Rovudidor's own view of the installation: the main program beside it, the settings of the
+    // work folder, and the version the installed file carries.
+    settings::setValue(QStringLiteral("VendorServer"), m_server->baseUrl());
+    settings::setValue(QLatin1String(update::publicKeySetting), QString::fromLatin1(m_vendor.publicKey.toBase64()));
+    const UpdaterWindow::Options installed = UpdaterWindow::installed();
+    const QString mainProgram = QDir(bin).filePath(QStringLiteral("Kelvora_VA3"));
+    QCOMPARE(installed.target, mainProgram);
+    QCOMPARE(installed.publicKey, m_vendor.publicKey);
+    QCOMPARE(installed.runningVersion, QStringLiteral(KELVORA_VERSION));
+    QCOMPARE(
+        release::programVersionInFile(mainProgram, QStringLiteral("Kelvora_VA3")), QStringLiteral(KELVORA_VERSION));
+    QCOMPARE(
+        release::programVersionInFile(QDir(bin).filePath(QStringLiteral("Rovudidor")), QStringLiteral("Kelvora_VA3")),
+        QString());
+    const QByteArray shipped = readAll(mainProgram);
+    const QFile::Permissions shippedMode = QFile::permissions(mainProgram);
+
+    // Offered the installed version again, and one older: both refused, the file untouched.
+    const QStringList parts = QStringLiteral(KELVORA_VERSION).split(u'.');
+    const QString next = QStringLiteral("%1.%2.%3").arg(parts[0], parts[1]).arg(parts[2].toInt() + 1);
+    const QString previous = QStringLiteral("%1.%2").arg(parts[0].toInt() - 1).arg(99);
+    for (const QString& version : { QStringLiteral(KELVORA_VERSION), previous, next }) {
+        serve(with([&](Served& s) { s.version = version; }));
+        UpdaterWindow::Options o = installed;
+        // As if this updater were a build older than the program it faces: only the file knows.
+        o.runningVersion = QStringLiteral("0.1");
+        o.instanceName = m_instanceName;
+        o.closeName = m_closeName;
+        UpdaterWindow w(o);
+        QSignalSpy ready(&w, &UpdaterWindow::ready);
+        QSignalSpy done(&w, &UpdaterWindow::done);
+        w.start();
+        QVERIFY(ready.wait(patience));
+        QTest::keyClick(&w, Qt::Key_Return);
+        QVERIFY(done.wait(patience));
+        if (version != next) {
+            QCOMPARE(done.at(0).at(0).value<Outcome>(), version == previous ? Outcome::Older : Outcome::UpToDate);
+            QCOMPARE(readAll(mainProgram), shipped);
+            continue;
+        }
+        QCOMPARE(done.at(0).at(0).value<Outcome>(), Outcome::Installed);
+        QCOMPARE(readAll(mainProgram), programFile(next));
+        QCOMPARE(QFile::permissions(mainProgram), shippedMode);
+        QCOMPARE(update::recordedVersion(update::defaultRecordPath()), next);
+        QCOMPARE(QDir(bin).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("Kelvora_VA3")),
+            QStringList({ QStringLiteral("Kelvora_VA3"), QStringLiteral("Kelvora_VA3.anterior") }));
+    }
 }
 
 QTEST_MAIN(TestUpdater)
