@@ -142,9 +142,11 @@ void TFormMenu::buildButtons(QWidget* host)
         QDialog about(this);
         about.setWindowTitle(QStringLiteral("Sobre"));
         auto* v = new QVBoxLayout(&about);
-        auto* text = new QLabel(QStringLiteral("<h2>%1</h2><p>%2<br>%3</p><p>Versão: ID 2019</p>")
-                                    .arg(vendor::name().toHtmlEscaped(), vendor::email().toHtmlEscaped(),
-                                        vendor::server().toHtmlEscaped()));
+        // The program's own version is the one its update releases are compared with.
+        auto* text
+            = new QLabel(QStringLiteral("<h2>%1</h2><p>%2<br>%3</p><p>Versão: ID 2019<br>Versão do programa: %4</p>")
+                             .arg(vendor::name().toHtmlEscaped(), vendor::email().toHtmlEscaped(),
+                                 vendor::server().toHtmlEscaped(), QStringLiteral(KELVORA_VERSION)));
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         v->addWidget(text);
         auto* close = new QPushButton(QStringLiteral("Fechar"));

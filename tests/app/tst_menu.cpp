@@ -100,6 +100,7 @@ private Q_SLOTS:
     void commandsFollowTheLevel();
     void functionKeysRespectButtons();
     void reportsAndCashFlowOpen();
+    void aboutShowsTheProgramVersion();
     void noOpenBillsNoAlert();
     void billDueTodayShowsItsPage();
     void countdownClosesAfterFiveTicks();
@@ -354,6 +355,21 @@ void TestMenu::reportsAndCashFlowOpen()
     QCOMPARE(opened, QStringList({ QStringLiteral("TFormRelatorios:Relatórios Geral"),
                          QStringLiteral("TFormFluxo:FLUXO DE CAIXA") }));
     QCOMPARE(m_prompt->messages(), QStringList());
+}
+
+// The version the updater compares releases with is the one the user can read here.
+void TestMenu::aboutShowsTheProgramVersion()
+{
+    loginAs(QStringLiteral("QZW"), TestDatabase::adminPassword);
+    QString shown;
+    screens::ScopedInterceptor i([&](QDialog* d) {
+        for (const QLabel* label : d->findChildren<QLabel*>())
+            shown += label->text();
+        return int(QDialog::Accepted);
+    });
+    menu().button(QStringLiteral("&Sobre"))->click();
+    QVERIFY2(shown.contains(QStringLiteral("<p>Versão: ID 2019<br>Versão do programa: " KELVORA_VERSION "</p>")),
+        qPrintable(shown));
 }
 
 void TestMenu::noOpenBillsNoAlert()
