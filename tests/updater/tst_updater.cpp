@@ -291,9 +291,10 @@ update::UpdateDownload::Request TestUpdater::request() const
     r.target = target();
     r.publicKey = m_vendor.publicKey;
     r.runningVersion = runningVersion;
-    // A slow line is one that would need more than 1,5 s plus its size at 1 MB/s; one second of
-    // silence ends a download.
-    r.limits = { 1000000, 1500, 1000 };
+    // A slow line is one that would need more than 4 s plus its size at 1 MB/s; two seconds of
+    // silence end a download. Short for a test, and still far beyond what a local transfer needs
+    // on a busy machine.
+    r.limits = { 1000000, 4000, 2000 };
     return r;
 }
 
