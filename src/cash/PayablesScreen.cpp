@@ -2,8 +2,8 @@
 
 #include "cash/BillReports.h"
 #include "cash/PayablesCoupon.h"
-#include "counter/CouponPrinter.h"
 #include "data/Table.h"
+#include "devices/CouponPrinter.h"
 #include "platform/Clock.h"
 #include "platform/Formats.h"
 #include "widgets/Screens.h"

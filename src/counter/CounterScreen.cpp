@@ -1,12 +1,12 @@
 #include "counter/CounterScreen.h"
 
 #include "counter/CounterPanels.h"
-#include "counter/CouponPrinter.h"
 #include "counter/SaleDocument.h"
 #include "counter/SaleRules.h"
 #include "data/Database.h"
 #include "data/Query.h"
 #include "data/Table.h"
+#include "devices/CouponPrinter.h"
 #include "platform/Clock.h"
 #include "platform/Formats.h"
 #include "counter/PixWindow.h"

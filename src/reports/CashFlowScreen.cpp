@@ -1,6 +1,6 @@
 #include "reports/CashFlowScreen.h"
 
-#include "counter/CouponPrinter.h"
+#include "devices/CouponPrinter.h"
 #include "platform/Clock.h"
 #include "platform/Formats.h"
 #include "platform/Prompt.h"

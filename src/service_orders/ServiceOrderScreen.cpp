@@ -1,8 +1,8 @@
 #include "service_orders/ServiceOrderScreen.h"
 
-#include "counter/CouponPrinter.h"
 #include "data/Query.h"
 #include "data/Table.h"
+#include "devices/CouponPrinter.h"
 #include "platform/Clock.h"
 #include "platform/Formats.h"
 #include "counter/PixWindow.h"

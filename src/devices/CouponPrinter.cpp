@@ -1,7 +1,7 @@
-#include "counter/CouponPrinter.h"
+#include "devices/CouponPrinter.h"
 
-#include "counter/PrinterPortScreen.h"
 #include "data/Table.h"
+#include "devices/PrinterPortScreen.h"
 #include "platform/PortWriter.h"
 #include "platform/Prompt.h"
 #include "registries/Company.h"

@@ -1,9 +1,9 @@
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
-#include "counter/CouponPrinter.h"
-#include "counter/PrinterPortScreen.h"
 #include "data/Query.h"
 #include "data/Table.h"
+#include "devices/CouponPrinter.h"
+#include "devices/PrinterPortScreen.h"
 #include "platform/Folders.h"
 #include "widgets/Screens.h"
 

@@ -1,7 +1,7 @@
-#include "counter/PrinterPortScreen.h"
+#include "devices/PrinterPortScreen.h"
 
-#include "counter/CouponPrinter.h"
 #include "data/Table.h"
+#include "devices/CouponPrinter.h"
 #include "platform/Clock.h"
 #include "platform/PortWriter.h"
 #include "platform/Prompt.h"
