@@ -15,6 +15,7 @@
 
 int main(int argc, char** argv)
 {
+    sys::ignoreBrokenPipe();
     webwindows::prepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvora"));

@@ -6,6 +6,8 @@
 #include "platform/Prompt.h"
 #include "registries/Company.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QWidget>
 
 namespace couponprinter {
@@ -33,12 +35,21 @@ bool print(Database& db, QWidget* parent, const std::function<QByteArray(coupon:
         return false;
     }
     QString error;
-    if (!port::write(s.porta, build(s.model), &error)) {
+    if (!send(s.porta, build(s.model), &error)) {
         Prompt::instance().error(error);
         return false;
     }
     Prompt::instance().information(message(s.model));
     return true;
+}
+
+bool send(const QString& porta, const QByteArray& bytes, QString* error)
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = port::write(porta, bytes, error, port::guardedFolders(), port::defaultDeadlines(),
+        [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    QGuiApplication::restoreOverrideCursor();
+    return ok;
 }
 
 coupon::Company companyHeader(Database& db)

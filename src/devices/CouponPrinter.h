@@ -27,4 +27,9 @@ bool print(Database& db, QWidget* parent, const std::function<QByteArray(coupon:
 
 coupon::Company companyHeader(Database& db);
 
+// Writes the bytes to the port. The port may keep us waiting up to its deadlines (a printer out of
+// paper, a pipe nobody reads): meanwhile the window keeps painting under a busy cursor, and what the
+// user types waits for the answer. False, with the reason in error, when the bytes did not all go.
+bool send(const QString& porta, const QByteArray& bytes, QString* error);
+
 } // namespace couponprinter

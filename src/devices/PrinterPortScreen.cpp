@@ -129,7 +129,7 @@ void TFormPortaImpressora::testar()
         return;
     }
     QString error;
-    if (!port::write(settings.porta, coupon::test(settings.model, Clock::instance().now()), &error)) {
+    if (!couponprinter::send(settings.porta, coupon::test(settings.model, Clock::instance().now()), &error)) {
         Prompt::instance().error(error);
         return;
     }

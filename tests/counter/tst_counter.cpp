@@ -9,6 +9,7 @@
 #include "counter/SaleRules.h"
 #include "data/Query.h"
 #include "data/Table.h"
+#include "platform/PortWriter.h"
 #include "printing/Painting.h"
 #include "printing/ReportPreview.h"
 #include "widgets/Screens.h"
@@ -22,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 using printing::test::runTool;
 
@@ -135,6 +138,7 @@ private Q_SLOTS:
     void leavingNeedsAClosedSale();
     void printerSettingDecidesTheCouponAfterFinalizing_data();
     void printerSettingDecidesTheCouponAfterFinalizing();
+    void portThatHoldsUsBackCostsOnlyTheCoupon();
     void welcomeLineSpellsOut();
     void locatingASale();
     void cancellingRemovesEveryItemRow();
@@ -611,6 +615,51 @@ void TestCounter::printerSettingDecidesTheCouponAfterFinalizing()
                            "VALOR TOTAL R$.:                    \x12R$ 11,00\r\n"));
     QVERIFY(bytes.contains("Operador(a).: MARIA"));
     QVERIFY(bytes.endsWith("\r\n\x1B\x77\r\n"));
+}
+
+// A port that keeps us waiting (here a pipe nobody reads) costs the coupon, never the sale or the
+// counter: the finalized sale stays as stored, the reason is shown, nothing claims the coupon went
+// out, the window's own events run while it waits, and the counter takes the next sale.
+void TestCounter::portThatHoldsUsBackCostsOnlyTheCoupon()
+{
+    QTemporaryDir printer;
+    const QString port = printer.filePath(QStringLiteral("impressora.fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(port).constData(), 0600), 0);
+    QVERIFY(sql::exec(db(), QStringLiteral("DELETE FROM tbPortaImpressora")).ok());
+    QVERIFY(sql::exec(
+        db(), QStringLiteral("INSERT INTO tbPortaImpressora (Porta, Imprimir, Daruma) VALUES (?, 'S', 'E')"), { port })
+                .ok());
+    struct ShortDeadlines {
+        port::Deadlines before = port::defaultDeadlines();
+        ShortDeadlines() { port::setDefaultDeadlines({ 300, 300 }); }
+        ~ShortDeadlines() { port::setDefaultDeadlines(before); }
+    } shortDeadlines;
+
+    TFormFrenteCaixa& form = openCounter();
+    key(form, Qt::Key_F9);
+    scan(form, QStringLiteral("7891000000024"), QStringLiteral("2"));
+    typeReceived(form, QStringLiteral("20"));
+    bool ticked = false;
+    QTimer::singleShot(50, &form, [&ticked] { ticked = true; });
+    key(form, Qt::Key_F11);
+    QVERIFY(ticked);
+    key(form, Qt::Key_P, Qt::ControlModifier);
+
+    const QStringList shown = m_prompt->messages();
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown.first(), QStringLiteral("Venda Finalizada com Sucesso!"));
+    for (const QString& failure : shown.mid(1))
+        QVERIFY2(failure.startsWith(
+                     QStringLiteral("Não foi possível abrir %1: nenhum programa está recebendo os dados").arg(port)),
+            qPrintable(failure));
+    const sql::Result r = sql::select(db(),
+        QStringLiteral("SELECT Finalizada, VrRecebido, VrVenda FROM tbVendas WHERE Chave = ?"), { currentSaleKey() });
+    QCOMPARE(r.rows.at(0), (QVariantList { QStringLiteral("S"), 20.0, 11.0 }));
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM tbItems WHERE CodBarra IS NOT NULL")), 1);
+
+    key(form, Qt::Key_F5);
+    key(form, Qt::Key_F9);
+    QCOMPARE(form.sales().number(QStringLiteral("CodVenda")), 2.0);
 }
 
 void TestCounter::welcomeLineSpellsOut()
