@@ -844,9 +844,8 @@ void TFormFrenteCaixa::imprimirCupom()
     sale.operador = m_operator;
     sale.pixPayload = pixCode();
     const coupon::Company header = couponprinter::companyHeader(m_db);
-    couponprinter::print(m_db, this, [&](coupon::Model model) {
-        return coupon::sale(header, sale, model, Clock::instance().now());
-    });
+    couponprinter::print(m_db, this,
+        [&](const coupon::Printer& printer) { return coupon::sale(header, sale, printer, Clock::instance().now()); });
 }
 
 void TFormFrenteCaixa::visualizarCupom()
