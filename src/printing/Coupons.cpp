@@ -364,6 +364,8 @@ QByteArray sale(const Company& company, const Sale& v, const Printer& printer, c
     const bool daruma = model == Model::Daruma;
     Stream s(printer.page);
     s.raw(condensedOn);
+    if (v.secondCopy)
+        s.l50(QStringLiteral("2ª VIA"));
     companyBlock(s, company, daruma);
     s.l50(rule());
     s.l50(QStringLiteral("Venda No....: ") + v.codVenda);

@@ -105,6 +105,7 @@ struct Sale {
     QString codVendedor; // plain number
     QString operador;
     QString pixPayload; // paid by PIX: its code is printed before the closing lines
+    bool secondCopy = false; // printed again later: "2ª VIA" heads it
 };
 
 QByteArray serviceOrder(

@@ -126,6 +126,8 @@ private Q_SLOTS:
     void sale_data();
     void sale();
     void saleReadBackByAPrinter();
+    void secondCopyIsMarkedAtItsHead_data();
+    void secondCopyIsMarkedAtItsHead();
     void testCoupon_data();
     void testCoupon();
 };
@@ -369,6 +371,27 @@ void TestCoupons::sale()
     const QByteArray expected
         = saleBody(daruma, itemLines() + RULE + CRLF + totals("R$ 990,65", "R$ 10,50", "R$ 980,15")) + cut;
     QCOMPARE(coupon::sale(company(), saleOf(items()), coupon::modelFromCode(model), at), expected);
+}
+
+void TestCoupons::secondCopyIsMarkedAtItsHead_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QByteArray>("cut");
+    QTest::newRow("general form") << "E" << QByteArray("\x1D\x56\x4D\r\n");
+    QTest::newRow("Daruma form") << "D" << QByteArray("\x1B\x6D\r\n");
+}
+
+void TestCoupons::secondCopyIsMarkedAtItsHead()
+{
+    QFETCH(QString, model);
+    QFETCH(QByteArray, cut);
+    const QByteArray first = saleBody(model == QLatin1String("D"),
+                                 itemLines() + RULE + CRLF + totals("R$ 990,65", "R$ 10,50", "R$ 980,15"))
+        + cut;
+    coupon::Sale again = saleOf(items());
+    again.secondCopy = true;
+    QCOMPARE(coupon::sale(company(), again, coupon::modelFromCode(model), at),
+        SI + line50(QByteArray("2") + '\xAA' + " VIA") + first.mid(SI.size()));
 }
 
 // Reads a coupon the way a receipt printer does: control bytes change the print mode, the rest is
