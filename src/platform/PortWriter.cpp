@@ -68,18 +68,34 @@ namespace {
 
     QString seconds(int ms) { return QString::number(ms / 1000.0, 'g', 3).replace(u'.', u',') + QStringLiteral(" s"); }
 
-    bool writeQueue(const QString& queue, const QByteArray& bytes, QString* error)
+    bool writeQueue(const QString& queue, const QByteArray& bytes, QString* error, const Deadlines& deadlines,
+        const Waiting& waiting)
     {
         QProcess lp;
         // The queue name went through the check of refusal() and is one argument: no shell is involved.
         lp.start(QStringLiteral("lp"), { QStringLiteral("-d"), queue, QStringLiteral("-o"), QStringLiteral("raw") });
-        if (!lp.waitForStarted(10000)) {
+        if (!lp.waitForStarted(deadlines.openMs)) {
             *error = QStringLiteral("Não foi possível enviar à fila %1: %2").arg(queue, lp.errorString());
             return false;
         }
         lp.write(bytes);
         lp.closeWriteChannel();
-        if (!lp.waitForFinished(60000) || lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0) {
+        // The spooler takes the job at once; a command that does not finish in time is given up.
+        QElapsedTimer running;
+        running.start();
+        while (lp.state() != QProcess::NotRunning && running.elapsed() < deadlines.writeMs) {
+            lp.waitForFinished(100);
+            if (waiting)
+                waiting();
+        }
+        if (lp.state() != QProcess::NotRunning) {
+            lp.kill();
+            lp.waitForFinished(1000);
+            *error = QStringLiteral("Não foi possível enviar à fila %1: o sistema de impressão não respondeu em %2.")
+                         .arg(queue, seconds(deadlines.writeMs));
+            return false;
+        }
+        if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0) {
             const QString why = QString::fromLocal8Bit(lp.readAllStandardError()).trimmed();
             *error = QStringLiteral("Não foi possível enviar à fila %1: %2")
                          .arg(queue, why.isEmpty() ? lp.errorString() : why);
@@ -368,7 +384,7 @@ bool write(const QString& setting, const QByteArray& bytes, QString* error, cons
     }
     const Destination d = resolve(setting);
     if (d.kind == Destination::Queue)
-        return writeQueue(d.target, bytes, why);
+        return writeQueue(d.target, bytes, why, deadlines, waiting);
     return writePath(setting, d.target, bytes, why, deadlines, waiting);
 }
 

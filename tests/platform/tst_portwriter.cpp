@@ -299,6 +299,7 @@ void TestPortWriter::queueGetsTheBytesRaw()
                      "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n"
                      "cat > \"$(dirname \"$0\")/data\"\n"
                      "[ \"$2\" = FALHA ] && { echo 'lp: fila parada' >&2; exit 1; }\n"
+                     "[ \"$2\" = PARADA ] && exec sleep 30\n"
                      "exit 0\n");
         script.close();
         QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -318,10 +319,15 @@ void TestPortWriter::queueGetsTheBytesRaw()
     const QByteArray args = read("args");
     const QByteArray data = read("data");
     const bool failed = port::write(QStringLiteral("cups:FALHA"), bytes, &error, {});
+    const QString failure = error;
+    // A print command that never finishes is given up at the deadline.
+    const bool stuck = port::write(QStringLiteral("cups:PARADA"), bytes, &error, {}, { 300, 300 });
     qputenv("PATH", oldPath);
     QVERIFY2(ok, qPrintable(error));
     QVERIFY(!failed);
-    QVERIFY2(error.contains(QStringLiteral("fila parada")), qPrintable(error));
+    QVERIFY2(failure.contains(QStringLiteral("fila parada")), qPrintable(failure));
+    QVERIFY(!stuck);
+    QVERIFY2(error.contains(QStringLiteral("não respondeu em 0,3 s")), qPrintable(error));
     QCOMPARE(args, QByteArray("-d\nTERMICA\n-o\nraw\n"));
     QCOMPARE(data, bytes);
 }
