@@ -20,6 +20,7 @@ static const char programMarker[] = KELVORA_PROGRAM_MARKER("Kelvora_VA3", KELVOR
 
 int main(int argc, char** argv)
 {
+    sys::ignoreBrokenPipe();
     webwindows::prepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvora"));

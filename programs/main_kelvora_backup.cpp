@@ -3,6 +3,7 @@
 #include "backup/ServerBackup.h"
 #include "backup/StagedRestore.h"
 #include "platform/Folders.h"
+#include "platform/System.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -47,6 +48,7 @@ int database(const QStringList& args, QTextStream& err)
 
 int main(int argc, char* argv[])
 {
+    sys::ignoreBrokenPipe();
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

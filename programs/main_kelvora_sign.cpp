@@ -10,6 +10,7 @@
 //       checks PROGRAM.release against its signature and PROGRAM against it, and prints it
 
 #include "platform/Clock.h"
+#include "platform/System.h"
 #include "updater/ReleaseSigning.h"
 #include "updater/UpdateDownload.h"
 
@@ -98,6 +99,7 @@ int verify(const QString& publicKey, const QString& program)
 
 int main(int argc, char** argv)
 {
+    sys::ignoreBrokenPipe();
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     const QString command = args.value(0);

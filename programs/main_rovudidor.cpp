@@ -1,4 +1,5 @@
 #include "platform/Prompt.h"
+#include "platform/System.h"
 #include "updater/UpdaterWindow.h"
 #include "widgets/Theme.h"
 #include "widgets/Translations.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    sys::ignoreBrokenPipe();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Rovudidor"));
     QApplication::setApplicationVersion(QStringLiteral(KELVORA_VERSION));

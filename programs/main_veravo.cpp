@@ -2,6 +2,7 @@
 #include "backup/StagedRestore.h"
 #include "backup/VeraVoWindow.h"
 #include "platform/Prompt.h"
+#include "platform/System.h"
 #include "widgets/Theme.h"
 #include "widgets/Translations.h"
 #include "widgets/WidgetPrompt.h"
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    sys::ignoreBrokenPipe();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vera-Vo"));
     QApplication::setApplicationVersion(QStringLiteral(KELVORA_VERSION));

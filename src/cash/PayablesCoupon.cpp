@@ -7,10 +7,10 @@ namespace payables {
 using namespace coupon;
 
 QByteArray couponReport(const Company& company, const QList<CouponBill>& bills, const QString& from, const QString& to,
-    const QDateTime& now)
+    const QDateTime& now, CodePage page)
 {
     QByteArray out;
-    const auto line = [&out](const QString& text) { out += encode(text) + "\r\n"; };
+    const auto line = [&out, page](const QString& text) { out += encode(text, page) + "\r\n"; };
     out += condensedOn;
     line(L(company.empresa, 50));
     line(L(company.end + QStringLiteral(" - ") + company.bairro, 50));
@@ -34,7 +34,7 @@ QByteArray couponReport(const Company& company, const QList<CouponBill>& bills, 
     }
     line(rule());
     out += condensedOn;
-    out += encode(T36(QStringLiteral("VALOR TOTAL R$.:")));
+    out += encode(T36(QStringLiteral("VALOR TOTAL R$.:")), page);
     out += condensedOff;
     line(M(sum));
     out += condensedOn;

@@ -21,6 +21,6 @@ struct CouponBill {
 // "A:"), one 62-character record per bill followed by CR LF so the printer starts each on a new
 // line, and the total of the bills listed.
 QByteArray couponReport(const coupon::Company& company, const QList<CouponBill>& bills, const QString& from,
-    const QString& to, const QDateTime& now);
+    const QString& to, const QDateTime& now, coupon::CodePage page = coupon::CodePage::Windows1252);
 
 } // namespace payables

@@ -2,8 +2,8 @@
 
 #include "cash/BillReports.h"
 #include "cash/PayablesCoupon.h"
-#include "counter/CouponPrinter.h"
 #include "data/Table.h"
+#include "devices/CouponPrinter.h"
 #include "platform/Clock.h"
 #include "platform/Formats.h"
 #include "widgets/Screens.h"
@@ -198,7 +198,7 @@ void Tfpagar::recordPageEntered()
     applyListFilter(bills::ListFilter::All);
 }
 
-QByteArray Tfpagar::couponBytes() const
+QByteArray Tfpagar::couponBytes(coupon::CodePage page) const
 {
     const Table& t = table();
     const int paid = t.def().fieldIndex(QStringLiteral("DataPagamento"));
@@ -208,7 +208,7 @@ QByteArray Tfpagar::couponBytes() const
     for (const QVariantList& r : t.readRows(0, t.recordCount()))
         rows.append({ r.value(paid).toDate(), r.value(name).toString(), r.value(amount).toDouble() });
     return payables::couponReport(couponprinter::companyHeader(m_db), rows, fmt::date(typedDate(searchFrom())),
-        fmt::date(typedDate(searchTo())), Clock::instance().now());
+        fmt::date(typedDate(searchTo())), Clock::instance().now(), page);
 }
 
 void Tfpagar::imprimirTermica()
@@ -216,7 +216,7 @@ void Tfpagar::imprimirTermica()
     if (table().state() != Table::State::Browse && !gravar())
         return;
     couponprinter::print(
-        m_db, this, [this](coupon::Model) { return couponBytes(); },
+        m_db, this, [this](const coupon::Printer& printer) { return couponBytes(printer.page); },
         [](coupon::Model) { return QStringLiteral("Impressão Enviada com Sucesso!!!"); });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cash/BillsScreen.h"
+#include "printing/Coupons.h"
 
 class QCalendarWidget;
 class QRadioButton;
@@ -26,7 +27,7 @@ public:
     // "Imprimir Termica" and Shift+F1: the bills shown, to the coupon printer.
     void imprimirTermica();
     // The bytes that go to the printer for the bills shown.
-    QByteArray couponBytes() const;
+    QByteArray couponBytes(coupon::CodePage page = coupon::CodePage::Windows1252) const;
 
     printing::Report listReport() const override;
 

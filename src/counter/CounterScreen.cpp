@@ -1,12 +1,13 @@
 #include "counter/CounterScreen.h"
 
 #include "counter/CounterPanels.h"
-#include "counter/CouponPrinter.h"
+#include "counter/SaleCoupon.h"
 #include "counter/SaleDocument.h"
 #include "counter/SaleRules.h"
 #include "data/Database.h"
 #include "data/Query.h"
 #include "data/Table.h"
+#include "devices/CouponPrinter.h"
 #include "platform/Clock.h"
 #include "platform/Formats.h"
 #include "counter/PixWindow.h"
@@ -783,6 +784,7 @@ void TFormFrenteCaixa::finalizar()
         m_sales->cancel();
         return;
     }
+    m_lastFinalized = m_sales->value(QStringLiteral("Chave")).toLongLong();
     Prompt::instance().show(QStringLiteral("Venda Finalizada com Sucesso!"));
     setTitle(QStringLiteral("VENDA FINALIZADA"));
     focusAndSelect(m_code);
@@ -827,26 +829,25 @@ void TFormFrenteCaixa::imprimirCupom()
     totalizar();
     if (m_sales->state() != Table::State::Browse)
         return;
-    const qint64 key = m_sales->value(QStringLiteral("Chave")).toLongLong();
-    coupon::Sale sale;
-    sale.codVenda = fmt::formatFloat(QStringLiteral("0000"), m_sales->number(QStringLiteral("CodVenda")));
-    sale.nomeCliente = m_sales->text(QStringLiteral("NomeCliente"));
-    const sql::Result rows = sql::select(m_db,
-        QStringLiteral("SELECT Qtd, Descricao, ValorUni FROM tbItems WHERE Link = ? ORDER BY Chave"), { key });
-    for (const QVariantList& row : rows.rows)
-        sale.items.append({ row.value(0).toDouble(), row.value(1).toString(), row.value(2).toDouble() });
-    // An empty discount is printed as 0,00 rather than dropping the whole coupon.
-    sale.desconto = m_sales->number(QStringLiteral("VLDesconto"));
-    sale.vrVenda = m_sales->number(QStringLiteral("VrVenda"));
-    sale.forPagamento = m_sales->text(QStringLiteral("ForPagamento"));
-    const QVariant seller = m_sales->value(QStringLiteral("CodVendedor"));
-    sale.codVendedor = seller.isNull() ? QString() : QString::number(seller.toLongLong());
-    sale.operador = m_operator;
-    sale.pixPayload = pixCode();
+    // Totalled and stored: the coupon is made from the stored sale.
+    const coupon::Sale sale = saleCoupon(m_db, m_sales->value(QStringLiteral("Chave")).toLongLong(), m_operator);
     const coupon::Company header = couponprinter::companyHeader(m_db);
-    couponprinter::print(m_db, this, [&](coupon::Model model) {
-        return coupon::sale(header, sale, model, Clock::instance().now());
-    });
+    couponprinter::print(m_db, this,
+        [&](const coupon::Printer& printer) { return coupon::sale(header, sale, printer, Clock::instance().now()); });
+}
+
+void TFormFrenteCaixa::reprintLastCoupon()
+{
+    const qint64 key = lastFinalizedSale(m_db, m_lastFinalized);
+    if (key == 0) {
+        Prompt::instance().show(QStringLiteral("Nenhuma venda finalizada para reimprimir."));
+        return;
+    }
+    coupon::Sale sale = saleCoupon(m_db, key, m_operator);
+    sale.secondCopy = true;
+    const coupon::Company header = couponprinter::companyHeader(m_db);
+    couponprinter::print(m_db, this,
+        [&](const coupon::Printer& printer) { return coupon::sale(header, sale, printer, Clock::instance().now()); });
 }
 
 void TFormFrenteCaixa::visualizarCupom()
@@ -1046,6 +1047,10 @@ bool TFormFrenteCaixa::handleKey(int key, Qt::KeyboardModifiers modifiers)
             return false;
         }
     }
+    if ((modifiers & Qt::AltModifier) && key == Qt::Key_U) {
+        reprintLastCoupon();
+        return true;
+    }
     switch (key) {
     case Qt::Key_F1:
         if (m_discountPanel->isVisible())
@@ -1167,5 +1172,6 @@ void TFormFrenteCaixa::contextMenuEvent(QContextMenuEvent* event)
         [this] { mostrarPainelCliente(m_clientPanel->sellerCode); });
     menu.addAction(QStringLiteral("Observações\tCtrl+O"), this, &TFormFrenteCaixa::alternarObservacoes);
     menu.addAction(QStringLiteral("Localizar Vendas\tCtrl+Q"), this, &TFormFrenteCaixa::localizarVenda);
+    menu.addAction(QStringLiteral("Reimprimir último cupom\tAlt+U"), this, &TFormFrenteCaixa::reprintLastCoupon);
     menu.exec(event->globalPos());
 }

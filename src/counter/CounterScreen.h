@@ -87,6 +87,7 @@ public:
     void mostrarPix(); // the PIX code of the amount to pay
     QString pixCode(); // the code printed for a sale paid by PIX, empty otherwise
     void visualizarCupom(); // Ctrl+D
+    void reprintLastCoupon(); // Alt+U, the right-click menu: "2ª VIA" of the last finalized sale
     void sair(); // F12
 
     // ClientPickerCaller, ProductPickerCaller
@@ -149,4 +150,5 @@ private:
     bool m_finalizing = false;
     bool m_leaveApproved = false;
     bool m_confirmingPanel = false;
+    qint64 m_lastFinalized = 0; // the sale this counter finalized last
 };

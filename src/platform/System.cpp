@@ -10,6 +10,7 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -40,6 +41,13 @@ bool openUrl(const QString& url)
     if (hooks().openUrl)
         return hooks().openUrl(url);
     return QDesktopServices::openUrl(QUrl(url));
+}
+
+void ignoreBrokenPipe()
+{
+#ifdef Q_OS_UNIX
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
 }
 
 } // namespace sys

@@ -15,6 +15,10 @@ bool startProgram(const QString& baseName);
 // Opens an address (web page, "mailto:") with the desktop's default program.
 bool openUrl(const QString& url);
 
+// Every program calls this first: a printer pipe or socket whose reader went away must fail the
+// write with an error the user is shown, not end the program (Unix sends SIGPIPE by default).
+void ignoreBrokenPipe();
+
 // Tests replace both with recorders.
 struct Hooks {
     std::function<bool(const QString&)> startProgram;

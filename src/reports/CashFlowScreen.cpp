@@ -1,6 +1,6 @@
 #include "reports/CashFlowScreen.h"
 
-#include "counter/CouponPrinter.h"
+#include "devices/CouponPrinter.h"
 #include "platform/Clock.h"
 #include "platform/Formats.h"
 #include "platform/Prompt.h"
@@ -431,8 +431,9 @@ void TFormFluxo::printThermal()
     const CouponHeader header { c.empresa, c.end, c.bairro, c.cidade, c.uf, c.telefone, c.telefone2, c.cnpj, c.ie };
     couponprinter::print(
         m_db, this,
-        [&](coupon::Model model) {
-            return cashFlowCoupon(header, m_flow, m_period, Clock::instance().now(), model == coupon::Model::Daruma);
+        [&](const coupon::Printer& printer) {
+            return cashFlowCoupon(header, m_flow, m_period, Clock::instance().now(),
+                printer.model == coupon::Model::Daruma, printer.page);
         },
         [](coupon::Model) { return QStringLiteral("Impressão Enviada com Sucesso!!!"); });
 }

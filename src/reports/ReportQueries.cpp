@@ -197,8 +197,8 @@ QString balanceText(const CashFlow& flow)
     return QStringLiteral("Saldo Caixa: ") + fmt::formatFloat(QStringLiteral("###,##0.00"), flow.balance());
 }
 
-QByteArray cashFlowCoupon(
-    const CouponHeader& c, const CashFlow& flow, const Period& period, const QDateTime& now, bool darumaCut)
+QByteArray cashFlowCoupon(const CouponHeader& c, const CashFlow& flow, const Period& period, const QDateTime& now,
+    bool darumaCut, coupon::CodePage page)
 {
     using namespace coupon;
     QString s;
@@ -281,7 +281,7 @@ QByteArray cashFlowCoupon(
         line();
     if (darumaCut)
         line(QStringLiteral("\x1Bm"));
-    return encode(s);
+    return encode(s, page);
 }
 
 // --- Report centre ------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Query.h"
+#include "printing/Coupons.h"
 
 #include <QDate>
 #include <QList>
@@ -72,8 +73,8 @@ sql::Result saleItems(Database& db, qint64 saleKey);
 struct CouponHeader {
     QString empresa, end, bairro, cidade, uf, telefone, telefone2, cnpj, ie;
 };
-QByteArray cashFlowCoupon(
-    const CouponHeader& company, const CashFlow& flow, const Period& period, const QDateTime& now, bool darumaCut);
+QByteArray cashFlowCoupon(const CouponHeader& company, const CashFlow& flow, const Period& period, const QDateTime& now,
+    bool darumaCut, coupon::CodePage page = coupon::CodePage::Windows1252);
 
 // The three texts at the foot of the cash-flow screen (and of its printed summary).
 QString totalInText(const CashFlow& flow);

@@ -1,8 +1,8 @@
 #include "service_orders/ServiceOrderScreen.h"
 
-#include "counter/CouponPrinter.h"
 #include "data/Query.h"
 #include "data/Table.h"
+#include "devices/CouponPrinter.h"
 #include "platform/Clock.h"
 #include "platform/Formats.h"
 #include "counter/PixWindow.h"
@@ -716,8 +716,9 @@ void TFormOrdem::imprimirCupom()
     order.atendente = m_attendant->currentText();
     order.pixPayload = pixsettings::printedCode(m_db, m_order->text(QStringLiteral("ForPagamento")), order.vrTotal, order.number);
     const coupon::Company header = couponprinter::companyHeader(m_db);
-    couponprinter::print(m_db, this,
-        [&](coupon::Model model) { return coupon::serviceOrder(header, order, model, Clock::instance().now()); });
+    couponprinter::print(m_db, this, [&](const coupon::Printer& printer) {
+        return coupon::serviceOrder(header, order, printer, Clock::instance().now());
+    });
 }
 
 void TFormOrdem::imprimirReciboEntrega()
@@ -739,7 +740,10 @@ void TFormOrdem::imprimirReciboEntrega()
     const coupon::Company header = couponprinter::companyHeader(m_db);
     // The receipt sends no cut whatever the model, and says so with its own message.
     couponprinter::print(
-        m_db, this, [&](coupon::Model) { return coupon::deliveryReceipt(header, r, Clock::instance().now()); },
+        m_db, this,
+        [&](const coupon::Printer& printer) {
+            return coupon::deliveryReceipt(header, r, Clock::instance().now(), printer.page);
+        },
         [](coupon::Model) { return QStringLiteral("Impressão Enviada com Sucesso!!!"); });
 }
 

@@ -9,19 +9,25 @@
 #include "counter/SaleRules.h"
 #include "data/Query.h"
 #include "data/Table.h"
+#include "platform/PortWriter.h"
 #include "printing/Painting.h"
 #include "printing/ReportPreview.h"
 #include "widgets/Screens.h"
 #include "widgets/TRealEdit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 using printing::test::runTool;
 
@@ -135,6 +141,8 @@ private Q_SLOTS:
     void leavingNeedsAClosedSale();
     void printerSettingDecidesTheCouponAfterFinalizing_data();
     void printerSettingDecidesTheCouponAfterFinalizing();
+    void portThatHoldsUsBackCostsOnlyTheCoupon();
+    void reprintingTheLastCoupon();
     void welcomeLineSpellsOut();
     void locatingASale();
     void cancellingRemovesEveryItemRow();
@@ -611,6 +619,124 @@ void TestCounter::printerSettingDecidesTheCouponAfterFinalizing()
                            "VALOR TOTAL R$.:                    \x12R$ 11,00\r\n"));
     QVERIFY(bytes.contains("Operador(a).: MARIA"));
     QVERIFY(bytes.endsWith("\r\n\x1B\x77\r\n"));
+}
+
+// A port that keeps us waiting (here a pipe nobody reads) costs the coupon, never the sale or the
+// counter: the finalized sale stays as stored, the reason is shown, nothing claims the coupon went
+// out, the window's own events run while it waits, and the counter takes the next sale.
+void TestCounter::portThatHoldsUsBackCostsOnlyTheCoupon()
+{
+    QTemporaryDir printer;
+    const QString port = printer.filePath(QStringLiteral("impressora.fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(port).constData(), 0600), 0);
+    QVERIFY(sql::exec(db(), QStringLiteral("DELETE FROM tbPortaImpressora")).ok());
+    QVERIFY(sql::exec(
+        db(), QStringLiteral("INSERT INTO tbPortaImpressora (Porta, Imprimir, Daruma) VALUES (?, 'S', 'E')"), { port })
+                .ok());
+    struct ShortDeadlines {
+        port::Deadlines before = port::defaultDeadlines();
+        ShortDeadlines() { port::setDefaultDeadlines({ 300, 300 }); }
+        ~ShortDeadlines() { port::setDefaultDeadlines(before); }
+    } shortDeadlines;
+
+    TFormFrenteCaixa& form = openCounter();
+    key(form, Qt::Key_F9);
+    scan(form, QStringLiteral("7891000000024"), QStringLiteral("2"));
+    typeReceived(form, QStringLiteral("20"));
+    bool ticked = false;
+    QTimer::singleShot(50, &form, [&ticked] { ticked = true; });
+    key(form, Qt::Key_F11);
+    QVERIFY(ticked);
+    key(form, Qt::Key_P, Qt::ControlModifier);
+
+    const QStringList shown = m_prompt->messages();
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown.first(), QStringLiteral("Venda Finalizada com Sucesso!"));
+    for (const QString& failure : shown.mid(1))
+        QVERIFY2(failure.startsWith(
+                     QStringLiteral("Não foi possível abrir %1: nenhum programa está recebendo os dados").arg(port)),
+            qPrintable(failure));
+    const sql::Result r = sql::select(db(),
+        QStringLiteral("SELECT Finalizada, VrRecebido, VrVenda FROM tbVendas WHERE Chave = ?"), { currentSaleKey() });
+    QCOMPARE(r.rows.at(0), (QVariantList { QStringLiteral("S"), 20.0, 11.0 }));
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM tbItems WHERE CodBarra IS NOT NULL")), 1);
+
+    key(form, Qt::Key_F5);
+    key(form, Qt::Key_F9);
+    QCOMPARE(form.sales().number(QStringLiteral("CodVenda")), 2.0);
+}
+
+// "Reimprimir último cupom" (Alt+U, or the right-click menu) prints the sale this counter finalized
+// last again, "2ª VIA" at its head, whatever sale is on the screen; a counter opened since takes the
+// finalized sale with the highest number.
+void TestCounter::reprintingTheLastCoupon()
+{
+    QTemporaryDir printer;
+    const QString port = printer.filePath(QStringLiteral("lp0"));
+    const auto printed = [&port] {
+        QFile f(port);
+        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        f.close();
+        QFile::remove(port);
+        return bytes;
+    };
+    const QByteArray head = QByteArray("\x0F") + "2\xAA VIA" + QByteArray(44, ' ') + "\r\n";
+    QVERIFY(sql::exec(db(), QStringLiteral("DELETE FROM tbPortaImpressora")).ok());
+    QVERIFY(sql::exec(
+        db(), QStringLiteral("INSERT INTO tbPortaImpressora (Porta, Imprimir, Daruma) VALUES (?, 'N', 'B')"), { port })
+                .ok());
+
+    TFormFrenteCaixa& form = openCounter();
+    key(form, Qt::Key_U, Qt::AltModifier);
+    QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Nenhuma venda finalizada para reimprimir."));
+    QVERIFY(!QFile::exists(port));
+
+    key(form, Qt::Key_F9);
+    scan(form, QStringLiteral("7891000000024"), QStringLiteral("2"));
+    typeReceived(form, QStringLiteral("20"));
+    key(form, Qt::Key_F11);
+    key(form, Qt::Key_F5);
+    key(form, Qt::Key_F9);
+    scan(form, QStringLiteral("7891000000024"));
+    typeReceived(form, QStringLiteral("10"));
+    key(form, Qt::Key_F11);
+    // Another computer of the shop finalizes a sale with a higher number meanwhile.
+    QVERIFY(sql::exec(db(),
+        QStringLiteral("INSERT INTO tbVendas (CodVenda, Finalizada, NomeCliente, VrVenda, VLDesconto, ForPagamento, "
+                       "VenOs) VALUES (3, 'S', 'OUTRO CAIXA', 0, 0, 'DINHEIRO', 'PV')"))
+                .ok());
+    key(form, Qt::Key_F5);
+    key(form, Qt::Key_F9);
+    scan(form, QStringLiteral("7891000000017"));
+
+    key(form, Qt::Key_U, Qt::AltModifier);
+    QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Impressão Enviada com Sucesso!"));
+    QByteArray bytes = printed();
+    QVERIFY(bytes.startsWith(head));
+    QVERIFY(bytes.contains("\r\nVenda No....: 0002"));
+    QVERIFY(bytes.contains("\r\n1     CABO USB                    R$ 5,50     R$ 5,50\r\n"));
+    QVERIFY(bytes.endsWith("\r\n\x1B\x77\r\n"));
+    // The sale on the screen is still the open one, untouched.
+    QCOMPARE(form.sales().number(QStringLiteral("CodVenda")), 4.0);
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM tbVendas WHERE CodVenda = 4 AND Finalizada = 'N'")), 1);
+
+    m_form.reset();
+    TFormFrenteCaixa& reopened = openCounter();
+    QTimer::singleShot(0, &reopened, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QAction* a : menu->actions())
+            if (a->text().startsWith(QStringLiteral("Reimprimir último cupom")))
+                menu->setActiveAction(a);
+        QVERIFY(menu->activeAction());
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), reopened.mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(&reopened, &click);
+    bytes = printed();
+    QVERIFY(bytes.startsWith(head));
+    QVERIFY(bytes.contains("\r\nVenda No....: 0003"));
+    QVERIFY(bytes.contains("\r\nCliente.....: OUTRO CAIXA"));
 }
 
 void TestCounter::welcomeLineSpellsOut()

@@ -1,13 +1,19 @@
 #include "platform/PortWriter.h"
+#include "platform/System.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,7 +28,13 @@ private Q_SLOTS:
     void refusedNameIsNeverWritten();
     void failedWriteIsReported();
     void serialLineGetsEveryByte();
+    void portThatHoldsUsBackFails_data();
+    void portThatHoldsUsBackFails();
+    void onlyAPlainFileIsCreated_data();
+    void onlyAPlainFileIsCreated();
+    // Starting a queue's command changes how the process treats SIGPIPE: these come last.
     void queueGetsTheBytesRaw();
+    void programsIgnoreBrokenPipes();
 };
 
 void TestPortWriter::resolve_data()
@@ -163,6 +175,118 @@ void TestPortWriter::serialLineGetsEveryByte()
     ::close(master);
 }
 
+// The ways a port can hold the till: each must end in an error with the reason in words, within the
+// deadlines, while the window gets its chance to repaint, and whatever SIGPIPE is set to.
+void TestPortWriter::portThatHoldsUsBackFails_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("because");
+    QTest::addColumn<bool>("waited");
+    QTest::newRow("a pipe nobody reads") << "fifo"
+                                         << "nenhum programa está recebendo os dados" << true;
+    QTest::newRow("a pipe whose reader leaves mid-coupon")
+        << "fifo read then closed"
+        << "quem recebia os dados fechou a conexão.\nO cupom foi interrompido" << true;
+    QTest::newRow("a device that is not there") << "missing device"
+                                                << "o dispositivo não existe" << false;
+    QTest::newRow("a serial printer that stops taking bytes")
+        << "pty"
+        << "a impressora parou de receber dados por 0,3 s" << true;
+}
+
+void TestPortWriter::portThatHoldsUsBackFails()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, because);
+    QFETCH(bool, waited);
+    QTemporaryDir root;
+    QString path;
+    int reader = -1;
+    int master = -1;
+    int slave = -1;
+    if (port.startsWith(QLatin1String("fifo"))) {
+        path = root.filePath(QStringLiteral("impressora.fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        if (port == QLatin1String("fifo read then closed")) {
+            reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+            QVERIFY(reader >= 0);
+        }
+    } else if (port == QLatin1String("missing device")) {
+        path = QStringLiteral("/dev/kelvora-test-lp-%1").arg(::getpid());
+        QVERIFY(!QFileInfo::exists(path));
+    } else {
+        char name[256] = {};
+        QCOMPARE(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+        termios raw {};
+        QCOMPARE(tcgetattr(slave, &raw), 0);
+        cfmakeraw(&raw);
+        QCOMPARE(tcsetattr(slave, TCSANOW, &raw), 0);
+        path = QString::fromLocal8Bit(name); // the master is never read: the printer has stopped
+    }
+
+    int waits = 0;
+    const auto waiting = [&waits, &reader] {
+        ++waits;
+        // The reader takes the start of the coupon, then goes away.
+        if (reader >= 0) {
+            char start[100];
+            QVERIFY(::read(reader, start, sizeof start) > 0);
+            ::close(reader);
+            reader = -1;
+        }
+    };
+    const QByteArray coupon(1 << 20, 'x');
+    QString error;
+    // Left at its default, SIGPIPE would end this test at the closed pipe.
+    const auto previous = std::signal(SIGPIPE, SIG_DFL);
+    const bool ok = port::write(path, coupon, &error, {}, { 300, 300 }, waiting);
+    std::signal(SIGPIPE, previous);
+    const bool madeUnderDev = path.startsWith(QLatin1String("/dev/")) && QFileInfo(path).isFile();
+    if (madeUnderDev)
+        QFile::remove(path);
+    if (master >= 0) {
+        ::close(slave);
+        ::close(master);
+    }
+    QVERIFY(!ok);
+    QVERIFY2(error.contains(because), qPrintable(error));
+    QVERIFY2(error.contains(path), qPrintable(error));
+    QVERIFY(!madeUnderDev);
+    QCOMPARE(waits > 0, waited);
+}
+
+// A port outside /dev that is not there yet becomes a plain file; a link that points nowhere is not
+// followed to make one at its end.
+void TestPortWriter::onlyAPlainFileIsCreated_data()
+{
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("a new file") << false;
+    QTest::newRow("a link to nowhere") << true;
+}
+
+void TestPortWriter::onlyAPlainFileIsCreated()
+{
+    QFETCH(bool, throughLink);
+    QTemporaryDir root;
+    const QString target = root.filePath(QStringLiteral("cupom.prn"));
+    QString port = target;
+    if (throughLink) {
+        port = root.filePath(QStringLiteral("impressora"));
+        QVERIFY(QFile::link(target, port));
+    }
+    QString error;
+    const bool ok = port::write(port, "cupom\r\n", &error, {});
+    QCOMPARE(ok, !throughLink);
+    QCOMPARE(QFileInfo::exists(target), !throughLink);
+    if (ok) {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("cupom\r\n"));
+    } else {
+        QVERIFY2(error.startsWith(QStringLiteral("Não foi possível abrir")), qPrintable(error));
+    }
+}
+
 // A stand-in for the system's print command on PATH records what it was given.
 void TestPortWriter::queueGetsTheBytesRaw()
 {
@@ -175,6 +299,7 @@ void TestPortWriter::queueGetsTheBytesRaw()
                      "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n"
                      "cat > \"$(dirname \"$0\")/data\"\n"
                      "[ \"$2\" = FALHA ] && { echo 'lp: fila parada' >&2; exit 1; }\n"
+                     "[ \"$2\" = PARADA ] && exec sleep 30\n"
                      "exit 0\n");
         script.close();
         QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -185,7 +310,8 @@ void TestPortWriter::queueGetsTheBytesRaw()
         QFile f(bin.filePath(QLatin1String(name)));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
-    QByteArray bytes("\x0F" "linha\r\n");
+    QByteArray bytes("\x0F"
+                     "linha\r\n");
     bytes += char(0);
     bytes += "\x1B\x6D\r\n";
     QString error;
@@ -193,12 +319,26 @@ void TestPortWriter::queueGetsTheBytesRaw()
     const QByteArray args = read("args");
     const QByteArray data = read("data");
     const bool failed = port::write(QStringLiteral("cups:FALHA"), bytes, &error, {});
+    const QString failure = error;
+    // A print command that never finishes is given up at the deadline.
+    const bool stuck = port::write(QStringLiteral("cups:PARADA"), bytes, &error, {}, { 300, 300 });
     qputenv("PATH", oldPath);
     QVERIFY2(ok, qPrintable(error));
     QVERIFY(!failed);
-    QVERIFY2(error.contains(QStringLiteral("fila parada")), qPrintable(error));
+    QVERIFY2(failure.contains(QStringLiteral("fila parada")), qPrintable(failure));
+    QVERIFY(!stuck);
+    QVERIFY2(error.contains(QStringLiteral("não respondeu em 0,3 s")), qPrintable(error));
     QCOMPARE(args, QByteArray("-d\nTERMICA\n-o\nraw\n"));
     QCOMPARE(data, bytes);
+}
+
+void TestPortWriter::programsIgnoreBrokenPipes()
+{
+    std::signal(SIGPIPE, SIG_DFL);
+    sys::ignoreBrokenPipe();
+    struct sigaction now { };
+    QCOMPARE(::sigaction(SIGPIPE, nullptr, &now), 0);
+    QVERIFY(now.sa_handler == SIG_IGN);
 }
 
 QTEST_GUILESS_MAIN(TestPortWriter)

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <iconv.h>
+
 // Expected streams are spelled out here from the printer's rules (pads, cuts, control bytes), not
 // produced by the coupon module's own helpers.
 namespace {
@@ -108,6 +110,14 @@ private Q_SLOTS:
     void columns();
     void encoding_data();
     void encoding();
+    void accentsInEachCodePage_data();
+    void accentsInEachCodePage();
+    void everyCharacterOfEachCodePage_data();
+    void everyCharacterOfEachCodePage();
+    void codePageSwitchByModel_data();
+    void codePageSwitchByModel();
+    void wholeSaleCouponInEachCodePage_data();
+    void wholeSaleCouponInEachCodePage();
     void serviceOrder_data();
     void serviceOrder();
     void serviceOrderWithoutItems();
@@ -116,6 +126,8 @@ private Q_SLOTS:
     void sale_data();
     void sale();
     void saleReadBackByAPrinter();
+    void secondCopyIsMarkedAtItsHead_data();
+    void secondCopyIsMarkedAtItsHead();
     void testCoupon_data();
     void testCoupon();
 };
@@ -159,6 +171,130 @@ void TestCoupons::encoding()
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QCOMPARE(coupon::encode(text), bytes);
+}
+
+// Every accent Portuguese writes, byte for byte in each page a Brazilian receipt printer may print.
+void TestCoupons::accentsInEachCodePage_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    const QString phrase = QStringLiteral("AÇÃO É ÓTIMA");
+    const QString accents = QStringLiteral("áàâãéêíóôõúüçÁÀÂÃÉÊÍÓÔÕÚÜÇ");
+    const QString ordinals = QStringLiteral("Nº 2ª");
+    const int w = int(coupon::CodePage::Windows1252);
+    const int pc850 = int(coupon::CodePage::Pc850);
+    const int pc860 = int(coupon::CodePage::Pc860);
+    QTest::newRow("Windows-1252 phrase") << w << phrase << QByteArray::fromHex("41c7c34f20c920d354494d41");
+    QTest::newRow("Windows-1252 accents")
+        << w << accents << QByteArray::fromHex("e1e0e2e3e9eaedf3f4f5fafce7c1c0c2c3c9cacdd3d4d5dadcc7");
+    QTest::newRow("Windows-1252 ordinals") << w << ordinals << QByteArray::fromHex("4eba2032aa");
+    QTest::newRow("PC850 phrase") << pc850 << phrase << QByteArray::fromHex("4180c74f209020e054494d41");
+    QTest::newRow("PC850 accents") << pc850 << accents
+                                   << QByteArray::fromHex("a08583c68288a1a293e4a38187b5b7b6c790d2d6e0e2e5e99a80");
+    QTest::newRow("PC850 ordinals") << pc850 << ordinals << QByteArray::fromHex("4ea72032a6");
+    QTest::newRow("PC860 phrase") << pc860 << phrase << QByteArray::fromHex("41808e4f2090209f54494d41");
+    QTest::newRow("PC860 accents") << pc860 << accents
+                                   << QByteArray::fromHex("a08583848288a1a29394a3818786918f8e90898b9f8c99969a80");
+    QTest::newRow("PC860 ordinals") << pc860 << ordinals << QByteArray::fromHex("4ea72032a6");
+    QTest::newRow("PC860 has no diaeresis alone") << pc860 << QStringLiteral("¨") << QByteArray("?");
+}
+
+void TestCoupons::accentsInEachCodePage()
+{
+    QFETCH(int, page);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(coupon::encode(text, coupon::CodePage(page)), bytes);
+}
+
+// The whole upper half of each page against the system's own converter.
+void TestCoupons::everyCharacterOfEachCodePage_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("Windows-1252") << int(coupon::CodePage::Windows1252) << QByteArray("CP1252");
+    QTest::newRow("PC850") << int(coupon::CodePage::Pc850) << QByteArray("CP850");
+    QTest::newRow("PC860") << int(coupon::CodePage::Pc860) << QByteArray("CP860");
+}
+
+void TestCoupons::everyCharacterOfEachCodePage()
+{
+    QFETCH(int, page);
+    QFETCH(QByteArray, name);
+    iconv_t convert = iconv_open("UTF-16LE", name.constData());
+    if (convert == iconv_t(-1))
+        QSKIP("the system has no converter for this code page");
+    int checked = 0;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        char in[1] = { char(byte) };
+        char16_t out[2] = {};
+        char* inPtr = in;
+        char* outPtr = reinterpret_cast<char*>(out);
+        size_t inLeft = 1;
+        size_t outLeft = sizeof out;
+        iconv(convert, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(convert, &inPtr, &inLeft, &outPtr, &outLeft) == size_t(-1))
+            continue; // a byte the page leaves undefined
+        const QString character { QChar(out[0]) };
+        QCOMPARE(coupon::encode(character, coupon::CodePage(page)), QByteArray(1, char(byte)));
+        ++checked;
+    }
+    iconv_close(convert);
+    QVERIFY(checked >= 123);
+}
+
+void TestCoupons::codePageSwitchByModel_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QByteArray>("command");
+    QTest::newRow("Epson, Windows-1252: as always") << "E" << int(coupon::CodePage::Windows1252) << QByteArray();
+    QTest::newRow("Epson, PC850") << "E" << int(coupon::CodePage::Pc850) << QByteArray("\x1B\x74\x02");
+    QTest::newRow("Epson, PC860") << "E" << int(coupon::CodePage::Pc860) << QByteArray("\x1B\x74\x03");
+    QTest::newRow("Daruma, PC850") << "D" << int(coupon::CodePage::Pc850) << QByteArray();
+    QTest::newRow("Bematech, PC860") << "B" << int(coupon::CodePage::Pc860) << QByteArray();
+    QTest::newRow("others, PC850") << "N" << int(coupon::CodePage::Pc850) << QByteArray();
+}
+
+void TestCoupons::codePageSwitchByModel()
+{
+    QFETCH(QString, model);
+    QFETCH(int, page);
+    QFETCH(QByteArray, command);
+    QCOMPARE(coupon::selectCodePage({ coupon::modelFromCode(model), coupon::CodePage(page) }), command);
+}
+
+// A whole coupon in another page: only the accented bytes change (the company's Ê and Ã, the
+// client's É, the payment's Ã and the decorative line's ¨); control bytes, pads and cuts stay put.
+void TestCoupons::wholeSaleCouponInEachCodePage_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QByteArray>("accents"); // Ê, Ã, É and ¨ in the page
+    QTest::newRow("Windows-1252") << int(coupon::CodePage::Windows1252) << QByteArray("\xCA\xC3\xC9\xA8");
+    QTest::newRow("PC850") << int(coupon::CodePage::Pc850) << QByteArray("\xD2\xC7\x90\xF9");
+    QTest::newRow("PC860") << int(coupon::CodePage::Pc860) << QByteArray("\x89\x8E\x90?");
+}
+
+void TestCoupons::wholeSaleCouponInEachCodePage()
+{
+    QFETCH(int, page);
+    QFETCH(QByteArray, accents);
+    const QByteArray windows1252("\xCA\xC3\xC9\xA8");
+    const QByteArray inWindows1252
+        = saleBody(false, itemLines() + RULE + CRLF + totals("R$ 990,65", "R$ 10,50", "R$ 980,15"))
+        + QByteArray("\x1D\x56\x4D\r\n");
+    QByteArray expected;
+    for (const char byte : inWindows1252) {
+        if (uchar(byte) < 0x80) {
+            expected += byte;
+            continue;
+        }
+        const qsizetype k = windows1252.indexOf(byte);
+        QVERIFY2(k >= 0, "an accent this row does not map");
+        expected += accents.at(k);
+    }
+    QCOMPARE(coupon::sale(company(), saleOf(items()), { coupon::Model::Epson, coupon::CodePage(page) }, at), expected);
 }
 
 void TestCoupons::serviceOrder_data()
@@ -235,6 +371,27 @@ void TestCoupons::sale()
     const QByteArray expected
         = saleBody(daruma, itemLines() + RULE + CRLF + totals("R$ 990,65", "R$ 10,50", "R$ 980,15")) + cut;
     QCOMPARE(coupon::sale(company(), saleOf(items()), coupon::modelFromCode(model), at), expected);
+}
+
+void TestCoupons::secondCopyIsMarkedAtItsHead_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QByteArray>("cut");
+    QTest::newRow("general form") << "E" << QByteArray("\x1D\x56\x4D\r\n");
+    QTest::newRow("Daruma form") << "D" << QByteArray("\x1B\x6D\r\n");
+}
+
+void TestCoupons::secondCopyIsMarkedAtItsHead()
+{
+    QFETCH(QString, model);
+    QFETCH(QByteArray, cut);
+    const QByteArray first = saleBody(model == QLatin1String("D"),
+                                 itemLines() + RULE + CRLF + totals("R$ 990,65", "R$ 10,50", "R$ 980,15"))
+        + cut;
+    coupon::Sale again = saleOf(items());
+    again.secondCopy = true;
+    QCOMPARE(coupon::sale(company(), again, coupon::modelFromCode(model), at),
+        SI + line50(QByteArray("2") + '\xAA' + " VIA") + first.mid(SI.size()));
 }
 
 // Reads a coupon the way a receipt printer does: control bytes change the print mode, the rest is

@@ -1,9 +1,9 @@
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
-#include "counter/CouponPrinter.h"
-#include "counter/PrinterPortScreen.h"
 #include "data/Query.h"
 #include "data/Table.h"
+#include "devices/CouponPrinter.h"
+#include "devices/PrinterPortScreen.h"
 #include "platform/Folders.h"
 #include "widgets/Screens.h"
 
@@ -49,6 +49,8 @@ private Q_SLOTS:
     void testAsksToSaveFirst();
     void portThatCannotBeWrittenShowsItsError();
     void couponWithoutPortOpensTheScreen();
+    void codePageChosenOnTheScreenReachesThePrinter_data();
+    void codePageChosenOnTheScreenReachesThePrinter();
 
 private:
     Database& db() { return m_tdb->db(); }
@@ -122,7 +124,7 @@ void TestPrinterPort::portsInsideTheProgramsFoldersAreRefused()
         db(), QStringLiteral("INSERT INTO tbPortaImpressora (Porta, Daruma) VALUES (?, 'N')"), { folders::iniFile() })
                 .ok());
     const QByteArray before = contents(folders::iniFile());
-    QVERIFY(!couponprinter::print(db(), nullptr, [](coupon::Model) { return QByteArray("coupon"); }));
+    QVERIFY(!couponprinter::print(db(), nullptr, [](const coupon::Printer&) { return QByteArray("coupon"); }));
     QCOMPARE(contents(folders::iniFile()), before);
     QVERIFY(m_prompt->messages().last().startsWith(QStringLiteral("A porta \"")));
 }
@@ -192,13 +194,69 @@ void TestPrinterPort::couponWithoutPortOpensTheScreen()
         return int(QDialog::Rejected);
     });
     bool built = false;
-    QVERIFY(!couponprinter::print(db(), nullptr, [&built](coupon::Model) {
+    QVERIFY(!couponprinter::print(db(), nullptr, [&built](const coupon::Printer&) {
         built = true;
         return QByteArray("x");
     }));
     QVERIFY(!built);
     QCOMPARE(m_prompt->messages(), QStringList { QStringLiteral("Porta Impressora Não fiscal não foi informada!") });
     QCOMPARE(opened, QStringList { QStringLiteral("Porta da Impressora") });
+}
+
+// "AÇÃO É ÓTIMA" as a client's name on a sale coupon, for a printer set up on the screen: Epson gets
+// the switch to its page ahead of the coupon, the others only the text in their page; Windows-1252
+// keeps the bytes coupons always had.
+void TestPrinterPort::codePageChosenOnTheScreenReachesThePrinter_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("Epson, Windows-1252") << 2 << 0 << QByteArray() << QByteArray::fromHex("41c7c34f20c920d354494d41");
+    QTest::newRow("Epson, PC850") << 2 << 1 << QByteArray("\x1B\x74\x02")
+                                  << QByteArray::fromHex("4180c74f209020e054494d41");
+    QTest::newRow("Epson, PC860") << 2 << 2 << QByteArray("\x1B\x74\x03")
+                                  << QByteArray::fromHex("41808e4f2090209f54494d41");
+    QTest::newRow("Daruma, PC850") << 0 << 1 << QByteArray() << QByteArray::fromHex("4180c74f209020e054494d41");
+}
+
+void TestPrinterPort::codePageChosenOnTheScreenReachesThePrinter()
+{
+    QFETCH(int, model);
+    QFETCH(int, page);
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, name);
+    const QString port = m_printer.filePath(QStringLiteral("lp0"));
+    {
+        TFormPortaImpressora form(db());
+        form.show();
+        QCOMPARE(form.codePageGroup()->checkedId(), 0); // Windows-1252 until the shop says otherwise
+        type(form, port);
+        form.modelGroup()->button(model)->click();
+        form.saveButton()->click();
+        form.codePageGroup()->button(page)->click();
+        QVERIFY(form.saveButton()->isEnabled());
+        form.saveButton()->click();
+        QVERIFY(!form.saveButton()->isEnabled());
+    }
+    TFormPortaImpressora again(db());
+    QCOMPARE(again.codePageGroup()->checkedId(), page);
+
+    coupon::Sale sale;
+    sale.codVenda = QStringLiteral("0001");
+    sale.nomeCliente = QStringLiteral("AÇÃO É ÓTIMA");
+    QVERIFY(couponprinter::print(
+        db(), nullptr, [&sale](const coupon::Printer& printer) { return coupon::sale({}, sale, printer, at); }));
+    const QByteArray bytes = contents(port);
+    QVERIFY(bytes.startsWith(head + '\x0F'));
+    QVERIFY(bytes.contains("\r\nCliente.....: " + name + QByteArray(24, ' ') + "\r\n"));
+    if (page == 0)
+        QCOMPARE(bytes, coupon::sale({}, sale, coupon::Model::Epson, at));
+
+    // The test coupon goes out the same way.
+    again.show();
+    again.testButton()->click();
+    QVERIFY(contents(port).startsWith(head + '\x0F'));
 }
 
 QTEST_MAIN(TestPrinterPort)

@@ -1,7 +1,8 @@
-#include "counter/PrinterPortScreen.h"
+#include "devices/PrinterPortScreen.h"
 
-#include "counter/CouponPrinter.h"
+#include "data/Database.h"
 #include "data/Table.h"
+#include "devices/CouponPrinter.h"
 #include "platform/Clock.h"
 #include "platform/PortWriter.h"
 #include "platform/Prompt.h"
@@ -46,6 +47,12 @@ TFormPortaImpressora::TFormPortaImpressora(Database& db, QWidget* parent)
         { QStringLiteral("Daruma DR700 ou 600"), QStringLiteral("Bematech"), QStringLiteral("Epson-TM20"),
             QStringLiteral("Outras") },
         m_model);
+    // Kept among the shop's settings rather than in the record: the table keeps the fields it has
+    // always had.
+    QGroupBox* codePage = group(QStringLiteral("Página de código"),
+        { QStringLiteral("Windows-1252"), QStringLiteral("PC850"), QStringLiteral("PC860") }, m_codePage);
+    codePage->setToolTip(QStringLiteral("A tabela de caracteres da impressora. Se os acentos saem trocados, "
+                                        "experimente PC850 ou PC860 e imprima o teste."));
 
     m_save = new QPushButton(QStringLiteral("Salvar"), this);
     m_test = new QPushButton(QStringLiteral("Testar Agora!"), this);
@@ -60,6 +67,7 @@ TFormPortaImpressora::TFormPortaImpressora(Database& db, QWidget* parent)
     layout->addWidget(captioned(QStringLiteral("Porta De Comunicação Ex: LPT1, COM1, COM2..."), m_porta, this));
     layout->addWidget(imprimir);
     layout->addWidget(model);
+    layout->addWidget(codePage);
     layout->addLayout(buttons);
 
     Table& t = *m_table;
@@ -71,6 +79,12 @@ TFormPortaImpressora::TFormPortaImpressora(Database& db, QWidget* parent)
     connect(m_save, &QPushButton::clicked, this, &TFormPortaImpressora::salvar);
     connect(m_test, &QPushButton::clicked, this, &TFormPortaImpressora::testar);
     connect(m_table, &Table::stateChanged, this, &TFormPortaImpressora::updateButtons);
+    m_codePage->button(int(couponprinter::codePage(db)))->setChecked(true);
+    // Not a field of the record, but saved with it: choosing one makes the record pending.
+    connect(m_codePage, &QButtonGroup::idClicked, this, [this] {
+        if (m_table->state() == Table::State::Browse)
+            m_table->edit();
+    });
 
     t.open();
     // With the table still empty the first save creates its only record.
@@ -106,7 +120,9 @@ bool TFormPortaImpressora::salvar()
             return false;
         }
     }
-    if (!t.post())
+    Transaction tx(m_db);
+    if (!tx.ok() || !couponprinter::setCodePage(m_db, coupon::CodePage(m_codePage->checkedId())) || !t.post()
+        || !tx.commit())
         return false;
     updateButtons();
     return true;
@@ -129,7 +145,7 @@ void TFormPortaImpressora::testar()
         return;
     }
     QString error;
-    if (!port::write(settings.porta, coupon::test(settings.model, Clock::instance().now()), &error)) {
+    if (!couponprinter::send(settings, coupon::test(settings.printer(), Clock::instance().now()), &error)) {
         Prompt::instance().error(error);
         return;
     }

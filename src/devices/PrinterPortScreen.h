@@ -21,6 +21,7 @@ public:
     QLineEdit* portaBox() const { return m_porta; }
     QButtonGroup* imprimirGroup() const { return m_imprimir; }
     QButtonGroup* modelGroup() const { return m_model; }
+    QButtonGroup* codePageGroup() const { return m_codePage; }
     QPushButton* saveButton() const { return m_save; }
     QPushButton* testButton() const { return m_test; }
 
@@ -35,6 +36,7 @@ private:
     QLineEdit* m_porta = nullptr;
     QButtonGroup* m_imprimir = nullptr;
     QButtonGroup* m_model = nullptr;
+    QButtonGroup* m_codePage = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_test = nullptr;
 };
