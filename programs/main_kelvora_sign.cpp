@@ -5,6 +5,7 @@
 //   kelvora-sign sign SECRET_KEY_FILE PROGRAM  writes PROGRAM.sig
 //   kelvora-sign verify PUBLIC_KEY PROGRAM     checks PROGRAM against PROGRAM.sig
 
+#include "platform/System.h"
 #include "updater/ReleaseSigning.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,7 @@ int fail(const QString& text)
 
 int main(int argc, char** argv)
 {
+    sys::keepNewFilesPrivate();
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     const QString command = args.value(0);

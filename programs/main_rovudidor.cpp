@@ -1,3 +1,4 @@
+#include "platform/System.h"
 #include "platform/Prompt.h"
 #include "updater/UpdaterWindow.h"
 #include "widgets/Theme.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    sys::keepNewFilesPrivate();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Rovudidor"));
     QApplication::setApplicationVersion(QStringLiteral(KELVORA_VERSION));

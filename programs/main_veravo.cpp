@@ -1,3 +1,4 @@
+#include "platform/System.h"
 #include "backup/BackupPanel.h"
 #include "backup/StagedRestore.h"
 #include "backup/VeraVoWindow.h"
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    sys::keepNewFilesPrivate();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vera-Vo"));
     QApplication::setApplicationVersion(QStringLiteral(KELVORA_VERSION));
