@@ -186,7 +186,7 @@ void BackupPanel::backup()
         const bool ok = serverbackup::backup(
             [&](const QStringList& snapshot) { return backupReplacing(engine, snapshot, archive); }, &error);
         if (!ok && !error.isEmpty())
-            prompt.error(error, QStringLiteral("Atenção"));
+            prompt.error(backupFailed + backupmessages::appended(error), QStringLiteral("Atenção"));
         return ok;
     };
 
