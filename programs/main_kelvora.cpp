@@ -20,6 +20,7 @@ static const char programMarker[] = KELVORA_PROGRAM_MARKER("Kelvora_VA3", KELVOR
 
 int main(int argc, char** argv)
 {
+    sys::keepNewFilesPrivate();
     sys::ignoreBrokenPipe();
     webwindows::prepareApplication();
     QApplication app(argc, argv);
@@ -37,6 +38,8 @@ int main(int argc, char** argv)
         Prompt::instance().information(QStringLiteral("Atenção o programa já está aberto!."), QStringLiteral("Atenção"));
         return 0;
     }
+    if (const QString notice = instance.fallbackNotice(); !notice.isEmpty())
+        Prompt::instance().warning(notice, QStringLiteral("Atenção"));
     // This program has started, so an update that put it in place no longer needs the old file.
     update::forgetPrevious(folders::executable(QString::fromLatin1(update::programName)));
 

@@ -99,6 +99,7 @@ int verify(const QString& publicKey, const QString& program)
 
 int main(int argc, char** argv)
 {
+    sys::keepNewFilesPrivate();
     sys::ignoreBrokenPipe();
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);

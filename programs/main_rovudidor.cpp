@@ -1,3 +1,4 @@
+#include "platform/System.h"
 #include "platform/Prompt.h"
 #include "platform/System.h"
 #include "updater/UpdaterWindow.h"
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    sys::keepNewFilesPrivate();
     sys::ignoreBrokenPipe();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Rovudidor"));

@@ -1,3 +1,4 @@
+#include "platform/System.h"
 #include "backup/BackupPanel.h"
 #include "backup/StagedRestore.h"
 #include "backup/VeraVoWindow.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    sys::keepNewFilesPrivate();
     sys::ignoreBrokenPipe();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vera-Vo"));

@@ -31,13 +31,11 @@ Result openMainDatabase(Database& db, const AskPassword& askAdminPassword)
     }
     const DatabaseLocation where = DatabaseLocation::fromSettings();
     const QString dataFolder = settings::aliasPath(QLatin1String(settings::dataAlias));
+    const bool configured = settings::aliasConfigured(QLatin1String(settings::dataAlias));
     // Only the default data folder is ever made here. A configured one that is missing is most
     // likely a share that did not mount: a new empty database there would hide the real one.
-    if (settings::aliasConfigured(QLatin1String(settings::dataAlias)) && !QFileInfo(dataFolder).isDir()) {
-        r.error
-            = QStringLiteral("A pasta de dados \"%1\" configurada em %2 não existe ou não está acessível. Verifique "
-                             "se a unidade de rede está conectada. Nada foi criado.")
-                  .arg(QDir::toNativeSeparators(dataFolder), QDir::toNativeSeparators(folders::iniFile()));
+    if (configured && !QFileInfo(dataFolder).isDir()) {
+        folders::prepareDataFolder(nullptr, &r.error);
         return r;
     }
     folders::tightenInstallation(dataFolder);
@@ -48,6 +46,16 @@ Result openMainDatabase(Database& db, const AskPassword& askAdminPassword)
     const auto exists = Database::exists(where, &error);
     if (!exists) {
         r.error = error; // the server cannot be reached: nothing was changed
+        return r;
+    }
+    // An empty mount point of a share that did not mount is a folder too: only the default folder
+    // ever receives a new database.
+    if (!*exists && configured && where.engine == Engine::SQLite) {
+        r.error = QStringLiteral("A pasta de dados \"%1\" configurada em %2 não tem o banco de dados (%3). Verifique "
+                                 "se a unidade de rede está conectada. Só a pasta padrão recebe um banco de dados "
+                                 "novo; nada foi criado.")
+                      .arg(QDir::toNativeSeparators(dataFolder), QDir::toNativeSeparators(folders::iniFile()),
+                          QLatin1String(Database::fileName));
         return r;
     }
     if (*exists) {

@@ -2,6 +2,7 @@
 
 #include "backup/BackupFile.h"
 #include "backup/DosDate.h"
+#include "backup/InPlaceRestore.h"
 #include "backup/ReplacingBackup.h"
 #include "backup/StagedRestore.h"
 
@@ -144,6 +145,7 @@ namespace {
         }
         engine.setSaveFileID(!parsed->flags.contains(QStringLiteral("--no-file-list")));
         engine.setFollowLinks(parsed->flags.contains(QStringLiteral("--follow-links")));
+        engine.setTieVolumes(true); // a split archive's volumes only restore together
 
         // "/s" given as its own word belongs to the pattern before it.
         QStringList patterns;
@@ -170,14 +172,12 @@ namespace {
         console.endProgressLine();
         for (const QString& skipped : engine.SkippedFiles())
             console.say(QStringLiteral("skipped %1").arg(TBackupFile::printableName(skipped)));
-        if (!ok && !moveProblem.isEmpty())
+        if (!ok && engine.ErrorCode() == TBackupFile::errNone && engine.FilesDone() == 0 && !moveProblem.isEmpty())
+            console.say(QStringLiteral("nothing was stored in %1; the previous archive was kept").arg(archive));
+        else if (!ok && !moveProblem.isEmpty())
             console.say(QStringLiteral("the archive could not be put in place: %1").arg(moveProblem));
         else if (!ok && engine.ErrorCode() == TBackupFile::errNone)
             console.say(QStringLiteral("backup stopped"));
-        else if (ok && engine.FilesDone() == 0) {
-            console.say(QStringLiteral("nothing was stored in %1").arg(archive));
-            return 1;
-        }
         return ok ? 0 : 1;
     }
 
@@ -231,6 +231,14 @@ namespace {
         TBackupFile engine;
         Console console(engine, err, showProgress);
         takeVolumesFromBeside(engine, archive, console);
+        // What an interrupted run left is settled first: a restore to the stored paths is finished
+        // or undone, and a backup into this archive cut short between its renames leaves one whole
+        // archive again.
+        QStringList leftovers;
+        InPlaceRestore::recover(InPlaceRestore::defaultJournalFolder(), &leftovers);
+        for (const QString& problem : std::as_const(leftovers))
+            console.say(QStringLiteral("an interrupted restore could not be finished: %1").arg(problem));
+        replacingbackup::recover(archive);
         if (!archiveReadable(archive, console))
             return 1;
 
@@ -261,12 +269,15 @@ namespace {
                 console.say(QStringLiteral("restore stopped; nothing was changed"));
             return 1;
         }
-        // To the stored paths themselves there is no one folder to stage beside: each file is
-        // written beside its final name and renamed over it only when complete.
-        const bool ok = engine.Restore(archive, target);
+        // To the stored paths themselves there is no one folder to stage beside: every file is written
+        // beside its final name, and all are renamed in at the end under a journal.
+        InPlaceRestore inPlace(InPlaceRestore::defaultJournalFolder());
+        const bool ok = inPlace.restore(engine, archive);
         console.endProgressLine();
-        if (!ok && engine.ErrorCode() == TBackupFile::errNone)
-            console.say(QStringLiteral("restore stopped"));
+        if (!ok && !inPlace.problem().isEmpty())
+            console.say(inPlace.problem());
+        else if (!ok && engine.ErrorCode() == TBackupFile::errNone)
+            console.say(QStringLiteral("restore stopped; nothing was changed"));
         return ok ? 0 : 1;
     }
 
@@ -282,6 +293,7 @@ namespace {
         TBackupFile engine;
         Console console(engine, err, false);
         takeVolumesFromBeside(engine, archive, console);
+        replacingbackup::recover(archive);
         if (!archiveReadable(archive, console))
             return 1;
         TBackupHeader header;
@@ -312,7 +324,10 @@ QString usage()
         "       kelvora-backup restore ARCHIVE [TARGET] [--mode all|no-overwrite|newer|existing|existing-newer]\n"
         "                              [--full-path]\n"
         "       kelvora-backup list ARCHIVE\n"
-        "PATTERN is a folder and a mask, e.g. '/data/*.*'; add ' /s' to include subfolders: '/data/*.* /s'.\n");
+        "       kelvora-backup database backup|restore ARCHIVE\n"
+        "PATTERN is a folder and a mask, e.g. '/data/*.*'; add ' /s' to include subfolders: '/data/*.* /s'.\n"
+        "database backs up or restores this installation's own database (the data folder of Kelvora.ini, or its\n"
+        "server); a restore of another installation's archive asks for the password of one of its administrators.\n");
 }
 
 int run(const QStringList& args, QTextStream& out, QTextStream& err, bool showProgress)

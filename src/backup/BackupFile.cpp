@@ -6,6 +6,8 @@
 #include "backup/BlockWorkers.h"
 #include "backup/DosDate.h"
 #include "backup/SafeFiles.h"
+#include "backup/Steps.h"
+#include "platform/Clock.h"
 #include "platform/Prompt.h"
 
 #include <QBuffer>
@@ -22,12 +24,15 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
+
+#include <sodium.h>
 
 namespace {
 
@@ -39,6 +44,47 @@ constexpr int lastVolume = 999; // the marker has room for three digits
 // Longest name or title we accept when reading; real paths are far shorter, and this keeps a
 // damaged length from allocating gigabytes.
 constexpr qint32 longestText = 32767;
+
+// What the entry that ties a split archive's volumes holds: this prefix, the digest in hex, CR LF.
+const QByteArray tiePrefix("blake2b-256:");
+constexpr int tieDigestBytes = 32;
+constexpr qint64 tieContentSize = 12 + 2 * tieDigestBytes + 2;
+
+// A running BLAKE2b-256 of archive bytes, for the tie entry.
+class TieHash {
+public:
+    TieHash()
+    {
+        static const bool ready = sodium_init() >= 0;
+        Q_UNUSED(ready);
+        crypto_generichash_init(&m_state, nullptr, 0, tieDigestBytes);
+    }
+    bool active() const { return m_active; }
+    void start() { m_active = true; }
+    void stop() { m_active = false; }
+    void add(const char* data, qint64 size)
+    {
+        if (m_active && size > 0)
+            crypto_generichash_update(&m_state, reinterpret_cast<const unsigned char*>(data), quint64(size));
+    }
+    // The digest in hex of everything added, and more; nothing is added after.
+    QByteArray seal(const QByteArray& more = {})
+    {
+        add(more.constData(), more.size());
+        m_active = false;
+        if (m_sealed)
+            return {}; // a second entry of that name: nothing it could match
+        m_sealed = true;
+        unsigned char out[tieDigestBytes] = {};
+        crypto_generichash_final(&m_state, out, tieDigestBytes);
+        return QByteArray(reinterpret_cast<const char*>(out), tieDigestBytes).toHex();
+    }
+
+private:
+    crypto_generichash_state m_state;
+    bool m_active = false;
+    bool m_sealed = false;
+};
 
 blockcodec::Level codecLevel(TBackupFile::TCompressionLevel level)
 {
@@ -299,9 +345,15 @@ public:
                 QStringLiteral("%1: %2").arg(m_file ? m_file->fileName() : streamName, m_device->errorString()));
             return false;
         }
+        m_tie.add(data, size);
         m_volumeSize += size;
         return true;
     }
+
+    // Every byte written from now on counts towards the tie entry's digest.
+    void startTie() { m_tie.start(); }
+    // The digest of everything written so far and of the tie entry's own name and date.
+    QByteArray sealTie(const QByteArray& entryStart) { return m_tie.seal(entryStart); }
 
     bool writeName(const QByteArray& name) { return writeInt(qint32(name.size())) && writeBytes(name); }
 
@@ -455,6 +507,7 @@ private:
         const QByteArray marker = volumeMarker + QByteArray::number(next).rightJustified(3, '0');
         if (!writeInt(0) || !writeName(marker) || !close())
             return false;
+        steps::reached(QStringLiteral("volume:%1").arg(m_engine.m_volume));
         if (!m_engine.askDisk(next))
             return false;
         if (!openVolume(volumeName(m_archive, next)))
@@ -488,6 +541,7 @@ private:
     qint64 m_volumeSize = 0;
     int m_blocksInVolume = 0;
     bool m_encodersReady = false;
+    TieHash m_tie;
     // One encoder per worker; they outlive the workers, which outlive the blocks in flight.
     std::vector<std::unique_ptr<blockcodec::Compressor>> m_compressors;
     BlockWorkers m_workers;
@@ -507,7 +561,14 @@ public:
     {
         for (int i = 0; i < m_workers.states(); ++i)
             m_decompressors.push_back(std::make_unique<blockcodec::Decompressor>());
+        // Whether the archive ends with a tie entry shows only at its end (or in its file list).
+        m_tie.start();
     }
+
+    // The digest of everything read so far; nothing read later is counted.
+    QByteArray sealTie() { return m_tie.seal(); }
+    // The file list says there is no tie entry: the bytes need not be counted.
+    void stopTie() { m_tie.stop(); }
 
     ~Reader() { m_window.drain(m_workers); }
 
@@ -556,7 +617,12 @@ public:
         m_device = nullptr;
     }
 
-    bool readExact(char* data, qint64 size) { return m_device->read(data, size) == size; }
+    bool readExact(char* data, qint64 size)
+    {
+        const qint64 got = m_device->read(data, size);
+        m_tie.add(data, got);
+        return got == size;
+    }
 
     bool readInt(qint32& value)
     {
@@ -753,7 +819,14 @@ private:
                 return false;
             }
             const int stored = length > 0 ? length : -length;
-            if (m_device->skip(stored) != stored) {
+            if (m_tie.active()) {
+                // Counted for the tie entry, so read rather than skipped.
+                char block[blockSize];
+                if (!readExact(block, stored)) {
+                    abort(errInvalidArchive, QStringLiteral("%1: cut short").arg(currentVolumeName()));
+                    return false;
+                }
+            } else if (m_device->skip(stored) != stored) {
                 abort(errInvalidArchive, QStringLiteral("%1: cut short").arg(currentVolumeName()));
                 return false;
             }
@@ -801,6 +874,7 @@ private:
     std::unique_ptr<QFile> m_file;
     QIODevice* m_device = nullptr;
     bool m_aborted = false;
+    TieHash m_tie;
     // One decoder per worker; they outlive the workers, which outlive the blocks in flight.
     std::vector<std::unique_ptr<blockcodec::Decompressor>> m_decompressors;
     BlockWorkers m_workers;
@@ -897,6 +971,12 @@ QString TBackupFile::restoreTarget(const QString& storedName, const QString& tar
     if (relative.isEmpty() || parts.last().isEmpty())
         return {};
     return folder + relative.join(u'/');
+}
+
+bool TBackupFile::isTieMember(const QString& storedName)
+{
+    const qsizetype cut = std::max(storedName.lastIndexOf(u'/'), storedName.lastIndexOf(u'\\'));
+    return QStringView(storedName).mid(cut + 1).compare(tieMemberName, Qt::CaseInsensitive) == 0;
 }
 
 bool TBackupFile::isSafeName(const QString& storedName)
@@ -1020,6 +1100,7 @@ void TBackupFile::beginRun()
     m_filesDone = 0;
     m_volume = 1;
     m_currentFile.clear();
+    m_staged.clear();
 }
 
 bool TBackupFile::Backup(const QStringList& filePatterns, const QString& archive)
@@ -1034,7 +1115,12 @@ bool TBackupFile::Backup(const QStringList& filePatterns, const QString& archive
     found.followLinks = m_followLinks;
     for (const QString& pattern : filePatterns)
         collectFiles(pattern, archiveInfo, found);
-    const QStringList& files = found.files;
+    // A tie entry that an earlier reader restored as a file is ours, not the shop's: never stored.
+    QStringList files;
+    for (const QString& path : std::as_const(found.files)) {
+        if (!isTieMember(path))
+            files.append(path);
+    }
     m_skipped = found.skipped;
     m_fileCount = int(files.size());
     progress(QString(), 0);
@@ -1052,6 +1138,25 @@ bool TBackupFile::Backup(const QStringList& filePatterns, const QString& archive
             fileList += archivetext::encode(storedNameFor(path)) + '\t'
                 + QByteArray::number(dosdate::pack(info.lastModified())) + '=' + QByteArray::number(info.size())
                 + "\r\n";
+    }
+    // The tie entry goes beside the first stored file (or the archive), so that a reader restoring
+    // by file name or to the stored paths puts it among the shop's files rather than anywhere else.
+    const bool tie = m_tieVolumes && m_maxSize != 0 && archive != streamName;
+    QByteArray tieName;
+    const quint32 tieDate = dosdate::pack(Clock::instance().now());
+    if (tie) {
+        QString folder = archiveInfo.absolutePath();
+        for (const QString& path : std::as_const(files)) {
+            if (listedSize.contains(path)) {
+                folder = QFileInfo(path).absolutePath();
+                break;
+            }
+        }
+        tieName = archivetext::encode(storedNameFor(folder + u'/' + tieMemberName));
+        ++m_fileCount;
+        m_totalBytes += tieContentSize;
+        if (m_saveFileID)
+            fileList += tieName + '\t' + QByteArray::number(tieDate) + '=' + QByteArray::number(tieContentSize) + "\r\n";
     }
     const qint64 listedTotal = m_totalBytes;
 
@@ -1074,6 +1179,8 @@ bool TBackupFile::Backup(const QStringList& filePatterns, const QString& archive
     if (m_errorCode == errNone) {
         Writer writer(*this, archive);
         if (writer.open()) {
+            if (tie)
+                writer.startTie();
             const QByteArray title = archivetext::encode(m_backupTitle);
             if (writer.writeInt(qint32(title.size())) && writer.writeBytes(title)
                 && writer.writeInt(qint32(qMin<qint64>(m_totalBytes, std::numeric_limits<qint32>::max())))
@@ -1104,6 +1211,17 @@ bool TBackupFile::Backup(const QStringList& filePatterns, const QString& archive
                     ++m_filesDone;
                     if (m_setArchiveFlag)
                         archiveflag::clear(path);
+                }
+                if (m_continue && tie) {
+                    // Its digest covers every byte before its data, its own name and date included.
+                    QByteArray content = tiePrefix
+                        + writer.sealTie(int32Bytes(qint32(tieName.size())) + tieName + int32Bytes(qint32(tieDate)))
+                        + "\r\n";
+                    QBuffer source(&content);
+                    source.open(QIODevice::ReadOnly);
+                    m_currentFile = archivetext::decode(tieName);
+                    if (writer.storeFile(source, tieName, tieDate, m_currentFile, content.size()))
+                        storedBytes += content.size();
                 }
                 if (m_continue)
                     completed = writer.writeInt(0);
@@ -1218,17 +1336,26 @@ bool TBackupFile::read(const QString& archive, const QString& targetFolder, Read
     // checked against the header: so the last file of an archive that does not add up never does.
     std::unique_ptr<safefiles::RestoredFile> pending;
     QDateTime pendingDate;
+    QString pendingTarget;
     auto commitPending = [&] {
         if (!pending)
             return true;
-        const bool ok = pending->commit(pendingDate);
-        if (ok)
+        const bool ok = m_deferRestored ? pending->finish(pendingDate) : pending->commit(pendingDate);
+        if (ok) {
             ++m_filesDone;
-        else
+            if (m_deferRestored) {
+                m_staged.append({ pending->tempPath(), pendingTarget });
+                steps::reached(QStringLiteral("staged:") + pendingTarget);
+            }
+        } else {
             fail(errCannotReadFile, pending->error());
+        }
         pending.reset();
         return ok;
     };
+    // The tie entry read last (its digest of what came before, and what it holds), checked when
+    // the end of the archive follows it.
+    std::optional<std::pair<QByteArray, QByteArray>> tieRead;
 
     while (m_continue) {
         qint32 nameLength = 0;
@@ -1237,16 +1364,30 @@ bool TBackupFile::read(const QString& archive, const QString& targetFolder, Read
             reader.damaged(false, QString());
             break;
         }
+        if (tieRead) {
+            const auto [digest, content] = *tieRead;
+            tieRead.reset();
+            // A file of that name from another writer is not ours to check; ours is always last.
+            if (nameLength == 0 && content.startsWith(tiePrefix) && content != tiePrefix + digest + "\r\n") {
+                reader.abort(errInvalidArchive,
+                    QStringLiteral("%1: its volumes do not all belong to one archive, or were changed since it was "
+                                   "written")
+                        .arg(archive));
+                pending.reset();
+                break;
+            }
+        }
         if (nameLength == 0) {
             completed = true;
             break;
         }
-        if (!commitPending())
-            break;
         if (nameLength < 0 || !reader.readText(nameLength, rawName)) {
             reader.damaged(false, QString());
             break;
         }
+        // The file before the tie entry waits for the tie to be checked at the end.
+        if (!isTieMember(archivetext::decode(rawName)) && !commitPending())
+            break;
         if (rawName.startsWith(volumeMarker)) {
             // A volume that ends before any file: the next one starts with a tag and no blocks.
             qint64 ignored = 0;
@@ -1263,6 +1404,8 @@ bool TBackupFile::read(const QString& archive, const QString& targetFolder, Read
         const QString storedName = archivetext::decode(rawName);
         const int startVolume = m_volume;
         const bool isFileList = rawName == fileListName;
+        const bool isTie = !isFileList && isTieMember(storedName);
+        const QByteArray tieDigest = isTie ? reader.sealTie() : QByteArray();
         const QString shownName = printableName(storedName);
 
         if (isFileList && entriesSeen > 0) {
@@ -1305,6 +1448,10 @@ bool TBackupFile::read(const QString& archive, const QString& targetFolder, Read
                 reader.abort(errInvalidArchive, QStringLiteral("FILE:LIST cannot be read"));
                 break;
             }
+            const auto names = declared.sizes.keys();
+            if (std::none_of(names.cbegin(), names.cend(),
+                    [](const QByteArray& name) { return isTieMember(archivetext::decode(name)); }))
+                reader.stopTie();
             // The header's total counts the list and every listed file: the two must agree.
             if (totalIsExact && declaredTotal != size + declared.sum) {
                 reader.abort(errInvalidArchive,
@@ -1331,6 +1478,25 @@ bool TBackupFile::read(const QString& archive, const QString& targetFolder, Read
                 QStringLiteral("%1: holds %2 bytes, the file list declares %3").arg(name).arg(size).arg(limit));
             return false;
         };
+
+        if (isTie) {
+            // Never restored: read, and checked once the end of the archive follows it.
+            QBuffer text;
+            text.open(QIODevice::WriteOnly);
+            qint64 size = 0;
+            if (!reader.decodeFile(&text, true, false, purpose == ReadPurpose::List, storedName,
+                    std::min(limit, tieContentSize), size)
+                || !sizeMatches(size, shownName))
+                break;
+            decodedTotal += size;
+            if (purpose == ReadPurpose::List) {
+                if (entries)
+                    entries->append({ storedName, quint32(date), size, startVolume });
+                ++m_filesDone;
+            }
+            tieRead = { tieDigest, text.data() };
+            continue;
+        }
 
         if (purpose == ReadPurpose::List) {
             m_currentFile = storedName;
@@ -1368,10 +1534,15 @@ bool TBackupFile::read(const QString& archive, const QString& targetFolder, Read
         // name the owner's handler changed is the owner's choice.
         const QString root = target == planned ? targetFolder : QFileInfo(target).absolutePath();
         auto file = std::make_unique<safefiles::RestoredFile>();
-        if (!file->open(root, target)) {
+        std::function<void(const QString&)> announce;
+        if (m_deferRestored && OnStaging)
+            announce = [this](const QString& temporary) { OnStaging(*this, temporary); };
+        if (!file->open(root, target, announce)) {
             fail(errCannotReadFile, file->error());
             break;
         }
+        if (m_deferRestored)
+            steps::reached(QStringLiteral("opened:") + target);
         if (!reader.decodeFile(&file->file(), true, true, true, target, limit, size) || !sizeMatches(size, target))
             break;
         decodedTotal += size;
@@ -1379,6 +1550,7 @@ bool TBackupFile::read(const QString& archive, const QString& targetFolder, Read
             OnFileRestored(*this, target, file->file());
         pending = std::move(file);
         pendingDate = dosdate::unpack(quint32(date));
+        pendingTarget = target;
     }
 
     // Without a file list, an archive read whole must hold what its header declares: a volume of
@@ -1394,7 +1566,14 @@ bool TBackupFile::read(const QString& archive, const QString& targetFolder, Read
     if (!commitPending())
         completed = false;
 
+    const bool ok = completed && m_continue && m_errorCode == errNone;
+    if (!ok) {
+        // Deferred files of a run that failed are not the caller's to move in.
+        for (const TBackupStagedFile& staged : std::as_const(m_staged))
+            QFile::remove(staged.temporary);
+        m_staged.clear();
+    }
     reader.close();
     finishRun(!reader.aborted());
-    return completed && m_continue && m_errorCode == errNone;
+    return ok;
 }

@@ -21,6 +21,12 @@ struct TBackupEntry {
     int volume = 1; // volume the entry starts in
 };
 
+// A restored file left complete under a temporary name beside its target (DeferRestoredFiles).
+struct TBackupStagedFile {
+    QString temporary;
+    QString target;
+};
+
 struct TBackupHeader {
     QString title;
     qint32 totalBytes = 0;
@@ -45,6 +51,12 @@ struct TBackupHeader {
 // file below the target, volumes must follow one another (002, 003, ...), and no file may come out
 // larger than the file list says, nor the whole archive larger than its header's total. A restored
 // file appears under its name only when it is complete.
+//
+// The volumes of a split archive carry nothing that names their archive, so volumes of another
+// day's backup of the same files can fit in. With TieVolumes the writer stores one more entry at the
+// end, an ordinary small file for every other reader (tieMemberName, beside the first stored file),
+// holding a BLAKE2b-256 digest of every archive byte before its data. The reader checks it whenever
+// an archive ends with it: volumes of different runs, or changed since, fail the run like damage.
 //
 // Both runs happen on the calling thread, which reads, writes and reports; only the compressing and
 // inflating of blocks is shared with worker threads (a few blocks per thread in flight), and the
@@ -103,6 +115,16 @@ public:
     // and named in SkippedFiles(), so a backup run by one user cannot carry another's files off.
     bool FollowLinks() const { return m_followLinks; }
     void setFollowLinks(bool follow) { m_followLinks = follow; }
+    // Backup: end a split archive (MaxSize not 0) with the entry that ties its volumes together.
+    bool TieVolumes() const { return m_tieVolumes; }
+    void setTieVolumes(bool tie) { m_tieVolumes = tie; }
+    // Restore: leave each restored file complete (synced, dated) under a temporary name beside its
+    // target instead of renaming it over the target; after a successful run StagedFiles() lists them
+    // for the caller to move in, a failed run removes them. OnStaging hears each temporary name
+    // before that file is made, so that a journal can find it after a crash.
+    bool DeferRestoredFiles() const { return m_deferRestored; }
+    void setDeferRestoredFiles(bool defer) { m_deferRestored = defer; }
+    QList<TBackupStagedFile> StagedFiles() const { return m_staged; }
 
     // Threads that compress and inflate blocks, the calling one included (1: all on the calling
     // thread); 0, the default, means one per core.
@@ -133,6 +155,8 @@ public:
     std::function<void(TBackupFile& sender, int code, const QString& text)> OnError;
     // After every block, before OnProgress: let the owner's window handle pending events.
     std::function<void(TBackupFile& sender)> OnProcessEvents;
+    // With DeferRestoredFiles: the temporary file about to be made for a restored file.
+    std::function<void(TBackupFile& sender, const QString& temporaryPath)> OnStaging;
 
     // Stores every file the patterns name ("folder/*.*", "folder/*.db /s" with subfolders).
     // True only when the archive was completed.
@@ -176,6 +200,11 @@ public:
     // The files one pattern names, in the order Backup stores them (links only with followLinks).
     static QStringList listFiles(const QString& filePattern, bool incrementalOnly = false, bool followLinks = false);
 
+    // The file name of the entry that ties a split archive's volumes together. It is never restored,
+    // and a file of that name (one an earlier reader restored) is never stored.
+    static inline const QString tieMemberName = QStringLiteral("kelvora-volumes.txt");
+    static bool isTieMember(const QString& storedName);
+
 private:
     class Reader;
     class Writer;
@@ -203,6 +232,9 @@ private:
     bool m_restoreFullPath = false;
     bool m_saveFileID = true;
     bool m_followLinks = false;
+    bool m_tieVolumes = false;
+    bool m_deferRestored = false;
+    QList<TBackupStagedFile> m_staged;
     QIODevice* m_stream = nullptr;
     int m_threads = 0;
     blockcodec::Encoder m_encoder = blockcodec::Encoder::Automatic;

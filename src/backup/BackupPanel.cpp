@@ -1,7 +1,9 @@
 #include "backup/BackupPanel.h"
 
 #include "backup/BackupFile.h"
+#include "backup/BackupMessages.h"
 #include "backup/ReplacingBackup.h"
+#include "backup/RestoreAccess.h"
 #include "backup/ServerBackup.h"
 #include "backup/StagedRestore.h"
 #include "platform/Folders.h"
@@ -47,16 +49,37 @@ private:
     std::function<void(bool)> m_set;
 };
 
+const QString backupFailed = QStringLiteral("Não foi possível realizar o Back-up.");
+
 // A backup that fails or is cancelled never destroys the last good archive of that name.
 bool backupReplacing(TBackupFile& engine, const QStringList& patterns, const QString& archive)
 {
+    // A folder that is not there (a memory stick taken out, a mistyped name) is said as such.
+    const QString folder = QFileInfo(archive).absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        Prompt::instance().error(backupFailed
+                + backupmessages::appended(
+                    QStringLiteral("A pasta \"%1\" não existe.").arg(QDir::toNativeSeparators(folder))),
+            QStringLiteral("Atenção"));
+        return false;
+    }
     QString problem;
     if (replacingbackup::run(engine, patterns, archive, &problem))
         return true;
-    // The engine's own errors were shown through OnError; a failed rename was not.
-    if (!problem.isEmpty())
-        Prompt::instance().error(QStringLiteral("Não foi possível realizar o Back-up."), QStringLiteral("Atenção"));
+    // The engine's own errors were shown through OnError; what went wrong after it was not.
+    if (!problem.isEmpty()) {
+        const QString why = engine.FilesDone() == 0
+            ? QStringLiteral("Nenhum arquivo foi gravado no Back-up; o Back-up anterior foi mantido.")
+            : QStringLiteral("O novo Back-up não pôde tomar o lugar do anterior, que foi mantido.\n(%1)").arg(problem);
+        Prompt::instance().error(backupFailed + backupmessages::appended(why), QStringLiteral("Atenção"));
+    }
     return false;
+}
+
+// The password of one of the archive's administrators, when it was made by another installation.
+std::optional<QString> askArchivePassword(bool previousWrong)
+{
+    return Prompt::instance().password(restoreaccess::questionTitle(), restoreaccess::question(previousWrong));
 }
 
 } // namespace
@@ -121,11 +144,19 @@ void BackupPanel::configure(TBackupFile& engine)
     engine.setRestoreFullPath(false);
     engine.setSaveFileID(true);
     // No OnNeedDisk: the engine asks for the next disk itself, through the prompt service.
-    engine.OnProgress = [this](TBackupFile&, const QString&, int percent, bool&) { m_progress->setValue(percent); };
-    engine.OnError = [](TBackupFile&, int, const QString&) {
-        Prompt::instance().error(QStringLiteral("Não foi possível realizar o Back-up."), QStringLiteral("Atenção"));
+    // The bar reaches 100 only once the whole command succeeded (the engine also reports 100 at the
+    // end of a run that failed).
+    m_progress->setValue(0);
+    engine.OnProgress
+        = [this](TBackupFile&, const QString&, int percent, bool&) { m_progress->setValue(std::min(percent, 99)); };
+    engine.OnError = [restoring = m_restoring](TBackupFile& sender, int, const QString&) {
+        Prompt::instance().error(
+            backupFailed + backupmessages::appended(backupmessages::engineReason(sender, restoring)),
+            QStringLiteral("Atenção"));
     };
 }
+
+void BackupPanel::finishProgress(bool succeeded) { m_progress->setValue(succeeded ? 100 : 0); }
 
 void BackupPanel::backup()
 {
@@ -135,16 +166,27 @@ void BackupPanel::backup()
     Prompt& prompt = Prompt::instance();
     const QStringList patterns { dataFolder() + QStringLiteral("/*.*") };
     TBackupFile engine;
+    m_restoring = false;
     configure(engine);
+    engine.setTieVolumes(true);
     // A database on a server is archived from a snapshot of it; the archive is the same.
     auto archiveTo = [&](const QString& archive) {
-        if (!serverbackup::configured())
+        if (!serverbackup::configured()) {
+            // A new computer where nothing was started yet has nothing to save.
+            if (!QFileInfo(dataFolder()).isDir()) {
+                prompt.error(backupFailed
+                        + backupmessages::appended(QStringLiteral("A pasta de dados \"%1\" não existe.")
+                                                       .arg(QDir::toNativeSeparators(dataFolder()))),
+                    QStringLiteral("Atenção"));
+                return false;
+            }
             return backupReplacing(engine, patterns, archive);
+        }
         QString error;
         const bool ok = serverbackup::backup(
             [&](const QStringList& snapshot) { return backupReplacing(engine, snapshot, archive); }, &error);
         if (!ok && !error.isEmpty())
-            prompt.error(error, QStringLiteral("Atenção"));
+            prompt.error(backupFailed + backupmessages::appended(error), QStringLiteral("Atenção"));
         return ok;
     };
 
@@ -154,7 +196,9 @@ void BackupPanel::backup()
             != PromptAnswer::Yes)
             return;
         const QString archive = m_archives.backup();
-        if (archiveTo(archive)) {
+        const bool ok = archiveTo(archive);
+        finishProgress(ok);
+        if (ok) {
             const QString folder = QDir::toNativeSeparators(QFileInfo(archive).absolutePath() + u'/');
             prompt.information(QStringLiteral("Arquivo gravado em\n\"%1\"").arg(folder),
                 QStringLiteral("Back-up automático efetuado"));
@@ -166,7 +210,9 @@ void BackupPanel::backup()
     if (archive.isEmpty())
         return;
     archive = withDefaultExtension(archive);
-    if (archiveTo(archive))
+    const bool ok = archiveTo(archive);
+    finishProgress(ok);
+    if (ok)
         prompt.information(QStringLiteral("Back-up efetuado com sucesso."), QStringLiteral("Back-up efetuado"));
 }
 
@@ -177,8 +223,8 @@ void BackupPanel::restore()
     const BusyScope busy([this](bool on) { setBusy(on); });
     Prompt& prompt = Prompt::instance();
     TBackupFile engine;
+    m_restoring = true;
     configure(engine);
-    StagedRestore staged(dataFolder());
     const QString failed = QStringLiteral("A Restauração Falhou");
 
     QString archive;
@@ -202,11 +248,50 @@ void BackupPanel::restore()
                                  "corrompido, ou o disco danificado.\nTente outro arquivo.");
     }
 
-    QString serverError;
-    const bool restored = serverbackup::configured() ? serverbackup::restore(engine, archive, &serverError)
-                                                     : staged.restore(engine, archive) == StagedRestore::Outcome::Restored;
+    // A backup of that name cut short between its renames is settled first: one whole archive.
+    replacingbackup::recover(archive);
+    QString why;
+    const bool restored = serverbackup::configured() ? serverbackup::restore(engine, archive, &why, askArchivePassword)
+                                                     : restoreIntoDataFolder(engine, archive, &why);
+    finishProgress(restored);
     if (restored)
         prompt.information(QStringLiteral("Back-up restaurado com sucesso."), QStringLiteral("Back-up Restaurado"));
     else
-        prompt.error(serverError.isEmpty() ? failure : failure + QStringLiteral("\n\n") + serverError, failed);
+        prompt.error(failure + backupmessages::appended(why), failed);
+}
+
+bool BackupPanel::restoreIntoDataFolder(TBackupFile& engine, const QString& archive, QString* why)
+{
+    QString folder;
+    if (!folders::prepareDataFolder(&folder, why))
+        return false;
+    StagedRestore staged(folder);
+    // The restored database must let this installation in before it takes the old one's place.
+    staged.OnStaged = [](const QString& staging, QString* problem) {
+        return restoreaccess::admit(staging, askArchivePassword, problem);
+    };
+    switch (staged.restore(engine, archive)) {
+    case StagedRestore::Outcome::Restored:
+        return true;
+    case StagedRestore::Outcome::MissingArchive:
+        *why = QStringLiteral("O arquivo \"%1\" não existe.").arg(QDir::toNativeSeparators(archive));
+        return false;
+    case StagedRestore::Outcome::ArchiveFailed:
+        // The engine said why in its own box; a run stopped at a disk prompt has nothing more to say.
+        if (engine.ErrorCode() == TBackupFile::errNone && !staged.problem().isEmpty())
+            *why = staged.problem();
+        return false;
+    case StagedRestore::Outcome::DatabaseDamaged:
+        *why = QStringLiteral("O banco de dados do Back-up está danificado; nada foi alterado.");
+        return false;
+    case StagedRestore::Outcome::SwapFailed:
+        *why = QStringLiteral("Os arquivos restaurados não puderam ser postos na pasta de dados; os anteriores foram "
+                              "mantidos.\n(%1)")
+                   .arg(staged.problem());
+        return false;
+    case StagedRestore::Outcome::Refused:
+        *why = staged.problem();
+        return false;
+    }
+    return false;
 }

@@ -50,9 +50,12 @@ Q_SIGNALS:
 private:
     void configure(TBackupFile& engine);
     void setBusy(bool busy);
+    void finishProgress(bool succeeded);
+    bool restoreIntoDataFolder(TBackupFile& engine, const QString& archive, QString* why);
 
     AutomaticArchives m_archives;
     bool m_busy = false;
+    bool m_restoring = false;
     QPushButton* m_backupButton = nullptr;
     QPushButton* m_restoreButton = nullptr;
     QRadioButton* m_manual = nullptr;

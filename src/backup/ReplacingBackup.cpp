@@ -2,28 +2,48 @@
 
 #include "backup/BackupFile.h"
 #include "backup/SafeFiles.h"
+#include "backup/Steps.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace replacingbackup {
 
 namespace {
 
+    constexpr int lastVolume = 999;
+
+    QString volume(const QString& first, int n) { return n == 1 ? first : TBackupFile::volumeName(first, n); }
+
     // The archive's volumes on disk: the first, then .002, .003, ... as long as they follow.
-    QStringList volumes(const QString& first)
+    int volumeCount(const QString& first)
     {
-        QStringList out;
-        for (int n = 1; n <= 999; ++n) {
-            const QString name = n == 1 ? first : TBackupFile::volumeName(first, n);
-            if (!QFileInfo::exists(name))
-                break;
-            out << name;
-        }
-        return out;
+        int n = 0;
+        while (n < lastVolume && safefiles::inspect(volume(first, n + 1)).exists)
+            ++n;
+        return n;
+    }
+
+    QString siblingName(const QString& archive, const QString& tag)
+    {
+        const QFileInfo info(archive);
+        return info.absolutePath() + QStringLiteral("/.") + info.completeBaseName() + u'.' + tag + u'.'
+            + (info.suffix().isEmpty() ? QStringLiteral("bck") : info.suffix());
+    }
+
+    // Where an old continuation volume waits while the new ones take the names.
+    QString asideName(const QString& archive, int n)
+    {
+        return TBackupFile::volumeName(siblingName(archive, QStringLiteral("anterior")), n);
     }
 
     // rename(2) replaces the target in one step, so the name never points at nothing.
@@ -36,41 +56,171 @@ namespace {
         return false;
     }
 
+    // Renames are only as durable as the folder that holds them.
+    void syncFolder(const QString& archive)
+    {
+#ifdef Q_OS_UNIX
+        const int fd = ::open(QFile::encodeName(QFileInfo(archive).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+#else
+        Q_UNUSED(archive);
+#endif
+    }
+
+    void removeVolumes(const QString& first, int count)
+    {
+        for (int n = 1; n <= count; ++n)
+            QFile::remove(volume(first, n));
+    }
+
+    struct Swap {
+        int newVolumes = 0;
+        int oldVolumes = 0;
+    };
+
+    bool readJournal(const QString& path, Swap* swap)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QList<QByteArray> parts = file.readAll().simplified().split(' ');
+        bool okNew = false, okOld = false;
+        if (parts.size() != 4 || parts[0] != "novos" || parts[2] != "antigos")
+            return false;
+        swap->newVolumes = parts[1].toInt(&okNew);
+        swap->oldVolumes = parts[3].toInt(&okOld);
+        return okNew && okOld && swap->newVolumes >= 1 && swap->newVolumes <= lastVolume && swap->oldVolumes >= 0
+            && swap->oldVolumes <= lastVolume;
+    }
+
+    // Puts the old continuation volumes back and takes the new ones away: before the commit the
+    // old first volume still holds the archive's name.
+    void undo(const QString& archive, const Swap& swap)
+    {
+        const QString temp = temporaryName(archive);
+        for (int n = 2; n <= std::max(swap.newVolumes, swap.oldVolumes); ++n) {
+            const QString aside = asideName(archive, n);
+            const QString name = TBackupFile::volumeName(archive, n);
+            if (safefiles::inspect(aside).exists)
+                moveOver(aside, name, nullptr);
+            else if (n > swap.oldVolumes && n <= swap.newVolumes && !safefiles::inspect(volume(temp, n)).exists)
+                QFile::remove(name); // a new volume where the old archive had none
+        }
+        removeVolumes(temp, swap.newVolumes);
+    }
+
+    void finish(const QString& archive, const Swap& swap)
+    {
+        for (int n = 2; n <= swap.oldVolumes; ++n)
+            QFile::remove(asideName(archive, n));
+    }
+
 } // namespace
 
-QString temporaryName(const QString& archive)
+QString temporaryName(const QString& archive) { return siblingName(archive, QStringLiteral("gravando")); }
+
+QString journalName(const QString& archive)
 {
     const QFileInfo info(archive);
-    return info.absolutePath() + QStringLiteral("/.") + info.completeBaseName() + QStringLiteral(".gravando.")
-        + (info.suffix().isEmpty() ? QStringLiteral("bck") : info.suffix());
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".troca");
+}
+
+void recover(const QString& archive)
+{
+    const QString journal = journalName(archive);
+    const QString temp = temporaryName(archive);
+    Swap swap;
+    if (!QFileInfo::exists(journal)) {
+        // A run killed while writing: its volumes so far, never part of the archive.
+        removeVolumes(temp, volumeCount(temp));
+        return;
+    }
+    if (readJournal(journal, &swap)) {
+        // The commit is the rename of the new first volume: while it waits, nothing took effect.
+        if (safefiles::inspect(temp).exists)
+            undo(archive, swap);
+        else
+            finish(archive, swap);
+        syncFolder(archive);
+    }
+    QFile::remove(journal);
+    syncFolder(archive);
 }
 
 bool run(TBackupFile& engine, const QStringList& patterns, const QString& archive, QString* problem)
 {
+    recover(archive);
     const QString temp = temporaryName(archive);
-    for (const QString& stale : volumes(temp))
-        QFile::remove(stale);
     const bool ok = engine.Backup(patterns, temp);
-    const QStringList written = volumes(temp);
+    const int written = volumeCount(temp);
     if (!ok) {
-        for (const QString& part : written)
-            QFile::remove(part);
+        removeVolumes(temp, written);
         return false;
     }
-    // One rename per volume, the first volume last. A single-volume archive is replaced in one
-    // step; a split one killed between two renames is a mix that the reader's checks refuse.
-    for (qsizetype n = written.size() - 1; n >= 0; --n) {
-        const QString target = n == 0 ? archive : TBackupFile::volumeName(archive, int(n + 1));
-        if (!moveOver(written[n], target, problem)) {
-            for (const QString& part : volumes(temp))
-                QFile::remove(part);
+    // An archive that holds nothing (every file vanished during the run) is no backup of them.
+    if (engine.FilesDone() == 0) {
+        removeVolumes(temp, written);
+        if (problem)
+            *problem = QStringLiteral("%1: no file was stored; the previous archive was kept").arg(archive);
+        return false;
+    }
+    syncFolder(archive);
+    steps::reached(QStringLiteral("written"));
+
+    const int old = volumeCount(archive);
+    if (written == 1 && old <= 1) {
+        if (!moveOver(temp, archive, problem)) {
+            QFile::remove(temp);
+            return false;
+        }
+        syncFolder(archive);
+        steps::reached(QStringLiteral("commit"));
+        return true;
+    }
+
+    const Swap swap { written, old };
+    {
+        QSaveFile journal(journalName(archive));
+        const QByteArray text = QStringLiteral("novos %1 antigos %2\n").arg(written).arg(old).toLatin1();
+        if (!journal.open(QIODevice::WriteOnly) || journal.write(text) != text.size() || !journal.commit()) {
+            if (problem)
+                *problem = QStringLiteral("%1: %2").arg(journalName(archive), journal.errorString());
+            removeVolumes(temp, written);
             return false;
         }
     }
-    // Old continuation volumes beyond the new count would be taken for part of the new archive.
-    const QStringList old = volumes(archive);
-    for (qsizetype n = written.size(); n < old.size(); ++n)
-        QFile::remove(old[n]);
+    syncFolder(archive);
+    steps::reached(QStringLiteral("journal"));
+
+    auto giveUp = [&] {
+        undo(archive, swap);
+        QFile::remove(journalName(archive));
+        syncFolder(archive);
+        return false;
+    };
+    for (int n = 2; n <= old; ++n) {
+        if (!moveOver(TBackupFile::volumeName(archive, n), asideName(archive, n), problem))
+            return giveUp();
+        steps::reached(QStringLiteral("aside:%1").arg(n));
+    }
+    syncFolder(archive);
+    for (int n = 2; n <= written; ++n) {
+        if (!moveOver(volume(temp, n), TBackupFile::volumeName(archive, n), problem))
+            return giveUp();
+        steps::reached(QStringLiteral("in:%1").arg(n));
+    }
+    syncFolder(archive);
+    if (!moveOver(temp, archive, problem))
+        return giveUp();
+    syncFolder(archive);
+    steps::reached(QStringLiteral("commit"));
+    finish(archive, swap);
+    QFile::remove(journalName(archive));
+    syncFolder(archive);
+    steps::reached(QStringLiteral("done"));
     return true;
 }
 

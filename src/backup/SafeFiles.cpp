@@ -57,9 +57,54 @@ namespace {
         int m_fd;
     };
 
-    // A link in a folder of an absolute restore path is taken only from root or from ourselves:
-    // those could have written the file there directly anyway.
-    bool trustedLink(const struct stat& link) { return link.st_uid == 0 || link.st_uid == ::geteuid(); }
+    // Opens the folder `base` + `parts` one part at a time without following a link (nor letting a
+    // file stand for a folder); missing folders are made (0700) when `create`. -1 with the reason in
+    // `why` otherwise.
+    int openFolder(const QString& base, const QStringList& parts, bool create, QString* why)
+    {
+        auto fail = [&](const QString& what, int error) {
+            *why = error ? QStringLiteral("%1: %2").arg(what, systemError(error)) : what;
+            return -1;
+        };
+        Fd folder(::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.get() < 0)
+            return fail(base, errno);
+        QString walked = base == u'/' ? QString() : base;
+        for (const QString& part : parts) {
+            walked += u'/' + part;
+            const QByteArray name = QFile::encodeName(part);
+            struct stat st;
+            if (::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT || !create)
+                    return fail(walked, errno);
+                if (::mkdirat(folder.get(), name.constData(), 0700) != 0 && errno != EEXIST)
+                    return fail(walked, errno);
+            } else if (S_ISLNK(st.st_mode)) {
+                return fail(QStringLiteral("%1: a symbolic link is in the way; nothing is written through it").arg(walked), 0);
+            } else if (!S_ISDIR(st.st_mode)) {
+                return fail(QStringLiteral("%1: a file is in the way of a folder").arg(walked), 0);
+            }
+            Fd next(::openat(folder.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+            if (next.get() < 0)
+                return fail(walked, errno == ELOOP ? ENOTDIR : errno);
+            folder.reset(next.release());
+        }
+        return folder.release();
+    }
+
+    // The folders of an absolute path below "/" and its file name; false when it is not one.
+    bool splitAbsolute(const QString& path, QStringList* folders, QByteArray* name)
+    {
+        const QString clean = QDir::cleanPath(path);
+        if (!clean.startsWith(u'/'))
+            return false;
+        QStringList parts = clean.mid(1).split(u'/', Qt::SkipEmptyParts);
+        if (parts.isEmpty() || parts.contains(QStringLiteral("..")) || parts.contains(QStringLiteral(".")))
+            return false;
+        *name = QFile::encodeName(parts.takeLast());
+        *folders = parts;
+        return true;
+    }
 
 } // namespace
 
@@ -90,7 +135,7 @@ bool RestoredFile::fail(const QString& what, int errorNumber)
     return false;
 }
 
-bool RestoredFile::open(const QString& root, const QString& path)
+bool RestoredFile::open(const QString& root, const QString& path, const std::function<void(const QString&)>& announce)
 {
     m_path = QDir::cleanPath(path);
     const bool absolute = root.isEmpty();
@@ -111,33 +156,10 @@ bool RestoredFile::open(const QString& root, const QString& path)
         return fail(QStringLiteral("%1: not a file name").arg(m_path), 0);
     m_name = QFile::encodeName(parts.takeLast());
 
-    Fd folder(::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    QString why;
+    Fd folder(openFolder(base, parts, true, &why));
     if (folder.get() < 0)
-        return fail(base, errno);
-    QString walked = base == u'/' ? QString() : base;
-    for (const QString& part : std::as_const(parts)) {
-        walked += u'/' + part;
-        const QByteArray name = QFile::encodeName(part);
-        struct stat st;
-        int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
-        if (::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT)
-                return fail(walked, errno);
-            if (::mkdirat(folder.get(), name.constData(), 0700) != 0 && errno != EEXIST)
-                return fail(walked, errno);
-        } else if (S_ISLNK(st.st_mode)) {
-            if (!absolute || !trustedLink(st))
-                return fail(
-                    QStringLiteral("%1: a symbolic link is in the way; nothing is written through it").arg(walked), 0);
-            flags &= ~O_NOFOLLOW;
-        } else if (!S_ISDIR(st.st_mode)) {
-            return fail(QStringLiteral("%1: a file is in the way of a folder").arg(walked), 0);
-        }
-        Fd next(::openat(folder.get(), name.constData(), flags));
-        if (next.get() < 0)
-            return fail(walked, errno == ELOOP ? ENOTDIR : errno);
-        folder.reset(next.release());
-    }
+        return fail(why, 0);
 
     struct stat st;
     if (::fstatat(folder.get(), m_name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -151,8 +173,15 @@ bool RestoredFile::open(const QString& root, const QString& path)
 
     // A short name of our own, so that a name near the length limit still gets a temporary twin.
     static std::atomic<int> counter { 0 };
+    const QString folderPath = QFileInfo(m_path).absolutePath();
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_tempName = ".kvr-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(++counter);
+        m_tempPath = folderPath + u'/' + QFile::decodeName(m_tempName);
+        struct stat existing;
+        if (::fstatat(folder.get(), m_tempName.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+            continue;
+        if (announce)
+            announce(m_tempPath);
         const int fd = ::openat(
             folder.get(), m_tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
@@ -172,7 +201,7 @@ bool RestoredFile::open(const QString& root, const QString& path)
     return fail(m_path, EEXIST);
 }
 
-bool RestoredFile::commit(const QDateTime& modified)
+bool RestoredFile::flushAndDate(const QDateTime& modified)
 {
     if (!m_file)
         return false;
@@ -194,6 +223,24 @@ bool RestoredFile::commit(const QDateTime& modified)
     if (m_file->error() != QFileDevice::NoError)
         return fail(m_path, EIO);
     m_file.reset();
+    return true;
+}
+
+bool RestoredFile::finish(const QDateTime& modified)
+{
+    if (!flushAndDate(modified)) {
+        discard();
+        return false;
+    }
+    // The caller owns the finished file from here on: nothing is discarded any more.
+    m_tempName.clear();
+    return true;
+}
+
+bool RestoredFile::commit(const QDateTime& modified)
+{
+    if (!flushAndDate(modified))
+        return false;
     // The last check: what is under the final name now must still be ours to replace.
     struct stat st;
     if (::fstatat(m_folder, m_name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)
@@ -219,6 +266,64 @@ void RestoredFile::discard()
     if (m_folder >= 0 && !m_tempName.isEmpty())
         ::unlinkat(m_folder, m_tempName.constData(), 0);
     m_tempName.clear();
+}
+
+bool checkTarget(const QString& path, QString* why)
+{
+    QStringList parts;
+    QByteArray name;
+    if (!splitAbsolute(path, &parts, &name)) {
+        *why = QStringLiteral("%1: not an absolute file name").arg(path);
+        return false;
+    }
+    Fd folder(openFolder(QStringLiteral("/"), parts, false, why));
+    if (folder.get() < 0)
+        return false;
+    struct stat st;
+    if (::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            *why = QStringLiteral("%1: is a symbolic link; nothing is written through it").arg(path);
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            *why = QStringLiteral("%1: is not a regular file").arg(path);
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        *why = QStringLiteral("%1: %2").arg(path, systemError(errno));
+        return false;
+    }
+    return true;
+}
+
+bool moveIntoPlace(const QString& temporary, const QString& path, QString* why)
+{
+    QStringList parts;
+    QByteArray name;
+    if (!splitAbsolute(path, &parts, &name) || QFileInfo(temporary).absolutePath() != QFileInfo(path).absolutePath()) {
+        *why = QStringLiteral("%1: not beside its target").arg(temporary);
+        return false;
+    }
+    Fd folder(openFolder(QStringLiteral("/"), parts, false, why));
+    if (folder.get() < 0)
+        return false;
+    const QByteArray tempName = QFile::encodeName(QFileInfo(temporary).fileName());
+    struct stat st;
+    if (::fstatat(folder.get(), tempName.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+        *why = QStringLiteral("%1: the restored file is gone").arg(path);
+        return false;
+    }
+    if (::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)
+        && !S_ISLNK(st.st_mode)) {
+        *why = QStringLiteral("%1: is not a regular file").arg(path);
+        return false;
+    }
+    if (::renameat(folder.get(), tempName.constData(), folder.get(), name.constData()) != 0) {
+        *why = QStringLiteral("%1: %2").arg(path, systemError(errno));
+        return false;
+    }
+    ::fsync(folder.get());
+    return true;
 }
 
 bool openSource(QFile& file, const QString& path, bool followLinks, QString* why)
@@ -271,16 +376,19 @@ bool RestoredFile::fail(const QString& what, int)
     return false;
 }
 
-bool RestoredFile::open(const QString& root, const QString& path)
+bool RestoredFile::open(const QString& root, const QString& path, const std::function<void(const QString&)>& announce)
 {
     Q_UNUSED(root);
     m_path = path;
+    m_tempPath = path + QStringLiteral(".kvr-part");
+    if (announce)
+        announce(m_tempPath);
     const QFileInfo info(path);
     if (info.isSymLink() || (info.exists() && !info.isFile()))
         return fail(QStringLiteral("%1: is not a regular file").arg(path), 0);
     if (!QDir().mkpath(info.absolutePath()))
         return fail(QStringLiteral("%1: cannot create its folder").arg(path), 0);
-    m_file = std::make_unique<QFile>(path + QStringLiteral(".kvr-part"));
+    m_file = std::make_unique<QFile>(m_tempPath);
     if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         const QString why = m_file->errorString();
         m_file.reset();
@@ -306,6 +414,17 @@ bool RestoredFile::commit(const QDateTime& modified)
     return true;
 }
 
+bool RestoredFile::finish(const QDateTime& modified)
+{
+    if (!m_file || !m_file->flush())
+        return fail(m_path, 0);
+    if (modified.isValid())
+        m_file->setFileTime(modified, QFileDevice::FileModificationTime);
+    m_file->close();
+    m_file.reset();
+    return true;
+}
+
 void RestoredFile::discard()
 {
     if (!m_file)
@@ -313,6 +432,28 @@ void RestoredFile::discard()
     m_file->close();
     QFile::remove(m_file->fileName());
     m_file.reset();
+}
+
+bool checkTarget(const QString& path, QString* why)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || (info.exists() && !info.isFile())) {
+        *why = QStringLiteral("%1: is not a regular file").arg(path);
+        return false;
+    }
+    return true;
+}
+
+bool moveIntoPlace(const QString& temporary, const QString& path, QString* why)
+{
+    if (!checkTarget(path, why))
+        return false;
+    QFile::remove(path);
+    if (!QFile::rename(temporary, path)) {
+        *why = QStringLiteral("%1: cannot be moved into place").arg(path);
+        return false;
+    }
+    return true;
 }
 
 bool openSource(QFile& file, const QString& path, bool followLinks, QString* why)

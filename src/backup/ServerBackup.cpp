@@ -1,6 +1,7 @@
 #include "backup/ServerBackup.h"
 
 #include "backup/BackupFile.h"
+#include "backup/BackupMessages.h"
 #include "data/Database.h"
 #include "data/Snapshot.h"
 #include "platform/Folders.h"
@@ -49,15 +50,11 @@ bool backup(const std::function<bool(const QStringList& patterns)>& archiveFiles
         if (!openServer(server, error) || !snapshot::write(server, folder, error))
             return false;
     }
-    if (!archiveFiles({ folder + QStringLiteral("/") + QLatin1String(Database::fileName) })) {
-        if (error)
-            *error = QStringLiteral("Não foi possível realizar o Back-up.");
-        return false;
-    }
-    return true;
+    // The archiver says itself why it failed.
+    return archiveFiles({ folder + QStringLiteral("/") + QLatin1String(Database::fileName) });
 }
 
-bool restore(TBackupFile& engine, const QString& archive, QString* error)
+bool restore(TBackupFile& engine, const QString& archive, QString* error, const restoreaccess::AskPassword& askPassword)
 {
     if (!QFileInfo::exists(archive)) {
         if (error)
@@ -71,10 +68,12 @@ bool restore(TBackupFile& engine, const QString& archive, QString* error)
     engine.setRestoreFullPath(false);
     if (!engine.Restore(archive, folder) || !Database::existsIn(folder)) {
         if (error)
-            *error
-                = QStringLiteral("O arquivo de Back-up não pôde ser lido por inteiro ou não contém o banco de dados.");
+            *error = QStringLiteral("O arquivo de Back-up não pôde ser lido por inteiro ou não contém o banco de dados.")
+                + backupmessages::appended(backupmessages::engineReason(engine, true));
         return false;
     }
+    if (!restoreaccess::admit(folder, askPassword, error))
+        return false;
     Database server;
     return openServer(server, error) && snapshot::load(server, folder, error);
 }

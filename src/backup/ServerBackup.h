@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "backup/RestoreAccess.h"
+
 #include <functional>
 
 class TBackupFile;
@@ -21,8 +23,12 @@ namespace serverbackup {
 bool configured();
 
 // archiveFiles archives the given file patterns (the backup engine, through whatever keeps the
-// last good archive of that name); it runs while the snapshot's temporary folder exists.
+// last good archive of that name); it runs while the snapshot's temporary folder exists, and says
+// itself why it failed (error is left empty then).
 bool backup(const std::function<bool(const QStringList& patterns)>& archiveFiles, QString* error);
-bool restore(TBackupFile& engine, const QString& archive, QString* error);
+// The archive's database must let this installation in (restoreaccess::admit, asking through
+// askPassword when it was made elsewhere) before the server's contents are replaced.
+bool restore(TBackupFile& engine, const QString& archive, QString* error,
+    const restoreaccess::AskPassword& askPassword = {});
 
 } // namespace serverbackup

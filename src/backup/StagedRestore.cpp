@@ -2,6 +2,7 @@
 
 #include "backup/BackupFile.h"
 #include "backup/SafeFiles.h"
+#include "backup/Steps.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -211,6 +212,7 @@ void StagedRestore::step(const QString& label)
 {
     if (OnStep)
         OnStep(label);
+    steps::reached(label);
 }
 
 void StagedRestore::recover(const QString& dataFolder)
@@ -262,6 +264,8 @@ StagedRestore::Outcome StagedRestore::restore(TBackupFile& engine, const QString
             m_problem = QStringLiteral("%1: the restored database does not pass its integrity check")
                             .arg(m_dataFolder + u'/' + QLatin1String(databaseFile));
             outcome = Outcome::DatabaseDamaged;
+        } else if (OnStaged && !OnStaged(staging, &m_problem)) {
+            outcome = Outcome::Refused;
         } else if (!swapIn(staging, previous)) {
             if (m_problem.isEmpty())
                 m_problem

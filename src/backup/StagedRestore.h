@@ -28,6 +28,7 @@ public:
         ArchiveFailed, // the engine reported an error or the run was cancelled
         DatabaseDamaged, // the archive was read but its database file does not pass the check
         SwapFailed, // a move into the data folder failed; the previous files were put back
+        Refused, // OnStaged refused what the archive holds; problem() says why
     };
 
     explicit StagedRestore(const QString& dataFolder);
@@ -46,8 +47,13 @@ public:
     static void recover(const QString& dataFolder);
 
     // Called after each change on disk while the files move in, with a label such as "manifest",
-    // "aside:notas.txt", "in:notas.txt", "commit". The crash tests stop the process there.
+    // "aside:notas.txt", "in:notas.txt", "commit". The crash tests stop the process there (the same
+    // labels reach steps::reached()).
     std::function<void(const QString& step)> OnStep;
+    // Called once the archive was unpacked whole and its database passed the check, before anything
+    // moves in: the last word on the staged files, which it may also change. False (with the reason
+    // in `problem`) leaves the data folder as it was.
+    std::function<bool(const QString& stagingFolder, QString* problem)> OnStaged;
 
     static constexpr const char* databaseFile = "kelvora.db";
     static constexpr const char* journalFile = "kelvora.db-journal";

@@ -240,6 +240,7 @@ bool Database::open(const DatabaseLocation& location, const Provisioning* provis
             fail(QStringLiteral("Não foi possível criar a pasta de dados \"%1\".").arg(nativePath(dataDir)));
             return false;
         }
+        QFile::setPermissions(dataDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     if (!existsIn(dataDir)) {
         if (!provisioning) {
@@ -531,6 +532,16 @@ bool Database::create(const Provisioning& p)
     QFile::remove(temp + QStringLiteral("-journal"));
     const QString conn = m_connection + QStringLiteral("-create");
     bool ok = true;
+    // The file (and so the journal SQLite makes beside it with its mode) is private before the
+    // first hash is written into it, whatever the umask.
+    {
+        QFile empty(temp);
+        if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            fail(QStringLiteral("Não foi possível criar o banco de dados em \"%1\": %2")
+                     .arg(nativePath(dataDir), empty.errorString()));
+            return false;
+        }
+    }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(sqliteDriver, conn);
         db.setDatabaseName(temp);

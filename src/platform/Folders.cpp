@@ -77,6 +77,23 @@ void tightenInstallation(const QString& dataFolder)
         makePrivate(archive.filePath());
 }
 
+bool prepareDataFolder(QString* folder, QString* error)
+{
+    const QString path = settings::aliasPath(QLatin1String(settings::dataAlias));
+    if (folder)
+        *folder = path;
+    if (QFileInfo(path).isDir())
+        return true;
+    if (settings::aliasConfigured(QLatin1String(settings::dataAlias))) {
+        if (error)
+            *error = QStringLiteral("A pasta de dados \"%1\" configurada em %2 não existe ou não está acessível. "
+                                    "Verifique se a unidade de rede está conectada. Nada foi criado.")
+                         .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(iniFile()));
+        return false;
+    }
+    return ensure(work(), error) && ensure(path, error);
+}
+
 } // namespace folders
 
 namespace settings {

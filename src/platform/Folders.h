@@ -23,6 +23,12 @@ bool makePrivate(const QString& path);
 // database and the archives in the work folder.
 void tightenInstallation(const QString& dataFolder);
 
+// The data folder the alias Orvel_DaVazuvi names, made ready to be written: the default folder is
+// created (private) when missing, as at the first start. A folder named in Kelvora.ini is never
+// created: when it is missing (a share that did not mount), false with a Portuguese message naming
+// it. `folder` gets the path either way.
+bool prepareDataFolder(QString* folder, QString* error);
+
 } // namespace folders
 
 // The installation's settings in Kelvora.ini: [Aliases] and [Settings].

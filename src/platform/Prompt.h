@@ -22,6 +22,11 @@ public:
     virtual bool okCancel(const QString& text, const QString& title, PromptIcon icon) = 0;
     // An input box; nullopt when the user cancels.
     virtual std::optional<QString> input(const QString& title, const QString& label, const QString& value) = 0;
+    // An input box that does not show what is typed (a password); nullopt when the user cancels.
+    virtual std::optional<QString> password(const QString& title, const QString& label)
+    {
+        return input(title, label, QString());
+    }
     // File dialogs; an empty result means the user cancelled. filter is in Qt's "Name (*.ext)" form.
     virtual QString openFile(const QString& title, const QString& folder, const QString& filter) = 0;
     virtual QString saveFile(const QString& title, const QString& proposedPath, const QString& filter) = 0;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -106,6 +107,19 @@ std::optional<QString> WidgetPrompt::input(const QString& title, const QString& 
     dlg.setWindowTitle(titleOr(title));
     dlg.setLabelText(label);
     dlg.setTextValue(value);
+    dlg.setOkButtonText(QStringLiteral("OK"));
+    dlg.setCancelButtonText(QStringLiteral("Cancelar"));
+    if (dlg.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dlg.textValue();
+}
+
+std::optional<QString> WidgetPrompt::password(const QString& title, const QString& label)
+{
+    QInputDialog dlg(owner());
+    dlg.setWindowTitle(titleOr(title));
+    dlg.setLabelText(label);
+    dlg.setTextEchoMode(QLineEdit::Password);
     dlg.setOkButtonText(QStringLiteral("OK"));
     dlg.setCancelButtonText(QStringLiteral("Cancelar"));
     if (dlg.exec() != QDialog::Accepted)

@@ -10,6 +10,7 @@ public:
     PromptAnswer ask(const QString& text, const QString& title, PromptIcon icon, bool withCancel) override;
     bool okCancel(const QString& text, const QString& title, PromptIcon icon) override;
     std::optional<QString> input(const QString& title, const QString& label, const QString& value) override;
+    std::optional<QString> password(const QString& title, const QString& label) override;
     QString openFile(const QString& title, const QString& folder, const QString& filter) override;
     QString saveFile(const QString& title, const QString& proposedPath, const QString& filter) override;
     QString chooseFolder(const QString& title, const QString& folder) override;

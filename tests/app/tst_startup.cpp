@@ -6,8 +6,10 @@
 #include "data/Passwords.h"
 #include "data/Query.h"
 #include "platform/Folders.h"
+#include "platform/System.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTest>
@@ -24,8 +26,10 @@ private Q_SLOTS:
     void existingDatabaseOpensAsItIs();
     void missingTablePasswordIsReported();
     void aliasPointsElsewhere();
-    void configuredDataFolderThatIsMissingIsAnError();
+    void configuredDataFolderWithoutTheDatabaseIsAnError_data();
+    void configuredDataFolderWithoutTheDatabaseIsAnError();
     void filesArePrivateWhateverTheUmask();
+    void firstStartLeavesNothingOthersCanRead();
     void fullDiskAtFirstStartIsReportedWithItsCause();
 };
 
@@ -112,32 +116,61 @@ void TestStartup::missingTablePasswordIsReported()
     QVERIFY(Database::existsIn(work.file(QStringLiteral("Orvel_DaVazuvi"))));
 }
 
+// The database made in the default folder and moved elsewhere opens where the alias names it.
 void TestStartup::aliasPointsElsewhere()
 {
     TempWorkFolder work;
+    {
+        Database db;
+        QVERIFY(startup::openMainDatabase(db, [] { return std::optional<QString>(QStringLiteral("a")); }).ok);
+        QVERIFY(sql::exec(db, QStringLiteral("INSERT INTO tbCliente (Codigo, Nome) VALUES (1, 'ANA')")).ok());
+    }
+    QVERIFY(QDir().mkpath(work.file(QStringLiteral("loja"))));
+    QVERIFY(QDir().rename(work.file(QStringLiteral("Orvel_DaVazuvi")), work.file(QStringLiteral("loja/dados"))));
     settings::setAliasPath(QLatin1String(settings::dataAlias), QStringLiteral("loja/dados"));
-    QVERIFY(QDir().mkpath(work.file(QStringLiteral("loja/dados")))); // a configured folder is not made for us
     Database db;
-    QVERIFY(startup::openMainDatabase(db, [] { return std::optional<QString>(QStringLiteral("a")); }).ok);
+    const auto r = startup::openMainDatabase(db, [] {
+        QTest::qFail("must not ask", __FILE__, __LINE__);
+        return std::optional<QString>();
+    });
+    QVERIFY2(r.ok && !r.created, qPrintable(r.error));
     QCOMPARE(db.folder(), QDir::cleanPath(work.file(QStringLiteral("loja/dados"))));
+    QCOMPARE(sql::select(db, QStringLiteral("SELECT Nome FROM tbCliente")).scalar().toString(), QStringLiteral("ANA"));
     QVERIFY(!QFileInfo::exists(work.file(QStringLiteral("Orvel_DaVazuvi"))));
 }
 
-// A configured data folder that is missing (a share that did not mount) is named, and nothing is
-// made in its place; only the default folder is ever created.
-void TestStartup::configuredDataFolderThatIsMissingIsAnError()
+void TestStartup::configuredDataFolderWithoutTheDatabaseIsAnError_data()
 {
+    QTest::addColumn<bool>("folderExists");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("share that did not mount, folder missing") << false << "não existe";
+    QTest::newRow("share that did not mount, empty mount point") << true << "não tem o banco de dados";
+}
+
+// A configured data folder without the database (a share that did not mount, leaving a missing folder
+// or an empty mount point) is named, and nothing is made there or anywhere else: only the default
+// folder ever receives a new database.
+void TestStartup::configuredDataFolderWithoutTheDatabaseIsAnError()
+{
+    QFETCH(bool, folderExists);
+    QFETCH(QString, cause);
     TempWorkFolder work;
     qputenv("KELVORA_ADMIN_PASSWORD", "do-ambiente");
     const QString share = work.file(QStringLiteral("rede/dados"));
     settings::setAliasPath(QLatin1String(settings::dataAlias), share);
+    if (folderExists)
+        QVERIFY(QDir().mkpath(share));
     Database db;
-    const auto r = startup::openMainDatabase(db, {});
+    const auto r = startup::openMainDatabase(db, [] {
+        QTest::qFail("must not ask", __FILE__, __LINE__);
+        return std::optional<QString>();
+    });
     QVERIFY(!r.ok);
-    QVERIFY2(r.error.contains(QStringLiteral("\"%1\"").arg(share)) && r.error.contains(QStringLiteral("não existe")),
-        qPrintable(r.error));
-    QVERIFY(!QFileInfo::exists(work.file(QStringLiteral("rede"))));
+    QVERIFY2(r.error.contains(QStringLiteral("\"%1\"").arg(share)) && r.error.contains(cause), qPrintable(r.error));
+    QCOMPARE(QFileInfo::exists(work.file(QStringLiteral("rede"))), folderExists);
+    QVERIFY(!folderExists || QDir(share).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     QVERIFY(!QFileInfo::exists(work.file(QStringLiteral("Orvel_DaVazuvi"))));
+    QVERIFY(!settings::contains(QLatin1String(settings::tablePassword)));
 }
 
 void TestStartup::filesArePrivateWhateverTheUmask()
@@ -174,6 +207,50 @@ void TestStartup::filesArePrivateWhateverTheUmask()
     qputenv("KELVORA_HOME", scratch.path().toUtf8());
     for (const auto& [path, mode] : created + QList<QPair<QString, int>> { { archive, 0600 } })
         QCOMPARE(modeOf(path), mode);
+}
+
+// A first start as the program makes it (the umask set first thing, then the work folder, the
+// database, the private folder and the remembered-entry lists) under a session umask of 022: nothing
+// in the work folder is open to the group or to others, the journal SQLite keeps while a save is
+// written included.
+void TestStartup::firstStartLeavesNothingOthersCanRead()
+{
+    TempWorkFolder scratch;
+    const QString home = scratch.file(QStringLiteral("casa"));
+    qputenv("KELVORA_HOME", home.toUtf8());
+    qputenv("KELVORA_ADMIN_PASSWORD", "do-ambiente");
+    const mode_t session = ::umask(022);
+    sys::keepNewFilesPrivate();
+    QStringList open;
+    {
+        Database db;
+        const auto r = startup::openMainDatabase(db, {});
+        QVERIFY2(r.ok && r.created, qPrintable(r.error));
+        QVERIFY(startup::ensurePrivateFolder());
+        startup::ensureListFiles();
+        QVERIFY(db.begin());
+        QVERIFY(sql::exec(db, QStringLiteral("INSERT INTO tbCliente (Codigo, Nome) VALUES (1, 'ANA')")).ok());
+        QVERIFY(QFileInfo::exists(home + QStringLiteral("/Orvel_DaVazuvi/kelvora.db-journal")));
+        QDirIterator it(home, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+            QDirIterator::Subdirectories);
+        int seen = 0;
+        while (it.hasNext()) {
+            const QString path = it.next();
+            ++seen;
+            struct stat st;
+            if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || (st.st_mode & 077) != 0)
+                open << path;
+        }
+        QVERIFY2(seen >= 12, qPrintable(QString::number(seen))); // the ini, Priv, the lists, the database...
+        db.rollback();
+    }
+    const mode_t used = ::umask(session);
+    qputenv("KELVORA_HOME", scratch.path().toUtf8());
+    QCOMPARE(int(used), 077);
+    QVERIFY2(open.isEmpty(), qPrintable(open.join(u' ')));
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(home).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0700);
 }
 
 void TestStartup::fullDiskAtFirstStartIsReportedWithItsCause()

@@ -1,9 +1,13 @@
 #include "ArchiveBytes.h"
 #include "FullDisk.h"
 #include "TestFiles.h"
+#include "TestSupport.h"
 #include "backup/BackupCli.h"
+#include "backup/BackupFile.h"
+#include "backup/InPlaceRestore.h"
 #include "backup/ReplacingBackup.h"
 #include "backup/StagedRestore.h"
+#include "backup/Steps.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -127,12 +131,24 @@ private:
 };
 
 // The command in a process of its own: `--cli-child KILL_AT AS_NOBODY args...`. KILL_AT < 0 runs to
-// the end; otherwise the process dies at that percentage of progress, of the second pass when it is
-// written "percent/2".
+// the end; "step:N" dies on the spot at the Nth step that changed something on disk (steps::reached);
+// otherwise the process dies at that percentage of progress, of the second pass when it is written
+// "percent/2".
 int runChild(const QStringList& args)
 {
     if (args.size() < 2)
         return 2;
+    if (args[0].startsWith(u"step:")) {
+        static int left = 0;
+        left = args[0].mid(5).toInt();
+        steps::setHook([](const QString&) {
+            if (--left == 0)
+                ::kill(::getpid(), SIGKILL);
+        });
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return backupcli::run(args.mid(2), out, err, false);
+    }
     const int killAt = args[0].section(u'/', 0, 0).toInt();
     const int pass = args[0].contains(u'/') ? args[0].section(u'/', 1).toInt() : 1;
     if (args[1] == u"1" && (::setgid(nobody) != 0 || ::setuid(nobody) != 0))
@@ -159,6 +175,26 @@ Run runInChild(const QStringList& args, const QString& killAt = "-1", bool asNob
     result.out = QString::fromUtf8(child.readAllStandardOutput());
     result.err = QString::fromUtf8(child.readAllStandardError());
     return result;
+}
+
+// The files a folder holds, each with its bytes; the names of any others (temporary files, journals)
+// show up as extra keys.
+QMap<QString, QByteArray> files(const QString& folder) { return tree(folder); }
+
+// What the archive restores to, read through the engine alone (no clean-up first): the files by
+// name with their bytes, or an empty map when the engine refuses the archive.
+QMap<QString, QByteArray> contentsOf(const QString& archive)
+{
+    QTemporaryDir out;
+    TBackupFile engine;
+    engine.OnError = [](TBackupFile&, int, const QString&) {};
+    engine.OnNeedDisk = [archive](TBackupFile&, int volume, bool& continueRun) {
+        continueRun = QFileInfo(TBackupFile::volumeName(archive, volume)).isFile();
+    };
+    engine.OnProcessEvents = [](TBackupFile&) {};
+    if (!engine.Restore(archive, out.path()))
+        return {};
+    return tree(out.path());
 }
 
 bool noControlCharacters(const QString& text)
@@ -191,6 +227,15 @@ private Q_SLOTS:
     void backupThatDoesNotCompleteKeepsThePreviousArchive();
     void unreadableArchiveIsNamedWithItsCause();
     void backupSaysWhichLinksItSkipped();
+    void usageNamesEveryCommand();
+    void splitBackupKilledAtEveryStepLeavesOneWholeArchive_data();
+    void splitBackupKilledAtEveryStepLeavesOneWholeArchive();
+    void backupThatStoredNothingKeepsThePreviousArchive();
+    void volumesOfTwoDaysAreRefusedBeforeAnythingIsWritten_data();
+    void volumesOfTwoDaysAreRefusedBeforeAnythingIsWritten();
+    void restoreToStoredPathsKilledAtEveryStepIsAllOldOrAllNew();
+    void restoreToStoredPathsRefusesAFolderThatBecameALink_data();
+    void restoreToStoredPathsRefusesAFolderThatBecameALink();
 
 private:
     QTemporaryDir m_dir;
@@ -234,9 +279,12 @@ void TestBackupCli::backupListRestoreAcrossVolumes()
 
     result = run({ "list", archive });
     QCOMPARE(result.status, 0);
-    QVERIFY(result.out.startsWith("title: Noite\nfiles: 2\n"));
+    // The split archive ends with the entry that ties its volumes, counted and listed as a file.
+    QVERIFY(result.out.startsWith("title: Noite\nfiles: 3\n"));
     QVERIFY(result.out.contains(QStringLiteral("%1  %2/Big.db").arg(big.size(), 12).arg(data)));
     QVERIFY(result.out.contains("FILE:LIST"));
+    // Beside the first stored file (subfolders are listed first).
+    QVERIFY(result.out.endsWith(QStringLiteral("%1  %2/sub/kelvora-volumes.txt\n").arg(78, 12).arg(data)));
 
     const QString target = m_dir.filePath("restored");
     writeBytes(target + "/notes.txt", "keep me");
@@ -244,6 +292,7 @@ void TestBackupCli::backupListRestoreAcrossVolumes()
     QCOMPARE(result.status, 0);
     QCOMPARE(readAll(target + "/Big.db"), big);
     QCOMPARE(readAll(target + "/notes.txt"), QByteArray("keep me"));
+    QVERIFY(!QFileInfo::exists(target + "/kelvora-volumes.txt"));
 
     result = run({ "restore", archive, m_dir.filePath("full"), "--full-path" });
     QCOMPARE(result.status, 0);
@@ -537,6 +586,218 @@ void TestBackupCli::backupSaysWhichLinksItSkipped()
     QCOMPARE(result.status, 0);
     QVERIFY(result.err.isEmpty());
     QVERIFY(run({ "list", base + "/b.bck" }).out.contains(base + "/data/shadow"));
+}
+
+void TestBackupCli::usageNamesEveryCommand()
+{
+    const Run help = run({ "--help" });
+    QCOMPARE(help.status, 0);
+    for (const char* command : { "kelvora-backup backup ARCHIVE PATTERN", "kelvora-backup restore ARCHIVE [TARGET]",
+             "kelvora-backup list ARCHIVE", "kelvora-backup database backup|restore ARCHIVE" })
+        QVERIFY2(help.out.contains(QLatin1String(command)), command);
+}
+
+void TestBackupCli::splitBackupKilledAtEveryStepLeavesOneWholeArchive_data()
+{
+    QTest::addColumn<int>("oldSize"); // bytes of incompressible data: 40 KB volumes
+    QTest::addColumn<int>("newSize");
+    QTest::newRow("two volumes replaced by three") << 50000 << 90000;
+    QTest::newRow("three volumes replaced by two") << 90000 << 50000;
+    QTest::newRow("three volumes replaced by one") << 90000 << 10000;
+    QTest::newRow("no archive yet") << 0 << 90000;
+}
+
+// A split backup killed at any moment leaves exactly one whole archive, the previous or the new one:
+// read as it was found, the archive is one of the two or is refused (never a mix), and the next run
+// settles it to one of the two with nothing of the interrupted run left beside it.
+void TestBackupCli::splitBackupKilledAtEveryStepLeavesOneWholeArchive()
+{
+    QFETCH(int, oldSize);
+    QFETCH(int, newSize);
+    const QString base = m_dir.filePath(QStringLiteral("split-kill-%1-%2").arg(oldSize).arg(newSize));
+    const QString data = base + "/data";
+    const QString archive = base + "/arquivo/noite.bck";
+    const QStringList backup { "backup", archive, data + "/*.*", "--max-size", "40000" };
+    QVERIFY(QDir().mkpath(base + "/arquivo"));
+    QMap<QString, QByteArray> previous;
+    if (oldSize > 0) {
+        writeBytes(data + "/dados.db", randomBytes(oldSize));
+        QCOMPARE(run(backup).status, 0);
+        previous = contentsOf(archive);
+        QVERIFY(!previous.isEmpty());
+    }
+    QRandomGenerator generator(3);
+    QByteArray fresh(newSize, Qt::Uninitialized);
+    for (auto& b : fresh)
+        b = char(generator.bounded(256));
+    writeBytes(data + "/dados.db", fresh);
+    const QMap<QString, QByteArray> next { { "dados.db", fresh } };
+
+    int kills = 0;
+    for (int step = 1;; ++step) {
+        const QMap<QString, QByteArray> before = files(base + "/arquivo");
+        const Run result = runInChild(backup, QStringLiteral("step:%1").arg(step));
+        if (result.status == 0)
+            break; // every step has been a kill point
+        QCOMPARE(result.status, -9);
+        ++kills;
+        const QMap<QString, QByteArray> found = contentsOf(archive);
+        QVERIFY2(found.isEmpty() || found == previous || found == next, qPrintable(QString::number(step)));
+
+        replacingbackup::recover(archive); // what the next run does first
+        const QMap<QString, QByteArray> settled = contentsOf(archive);
+        QVERIFY2(settled == previous || settled == next, qPrintable(QString::number(step)));
+        // Nothing but the archive's own volumes is left beside it.
+        for (const QString& name : files(base + "/arquivo").keys())
+            QVERIFY2(name.startsWith("noite."), qPrintable(name));
+
+        // Back to the previous archive for the next kill point.
+        for (const QString& name : files(base + "/arquivo").keys())
+            QFile::remove(base + "/arquivo/" + name);
+        for (auto [name, bytes] : before.asKeyValueRange())
+            writeBytes(base + "/arquivo/" + name, bytes);
+    }
+    QVERIFY2(kills >= 4, qPrintable(QString::number(kills)));
+    QCOMPARE(contentsOf(archive), next);
+    for (const QString& name : files(base + "/arquivo").keys())
+        QVERIFY2(name.startsWith("noite."), qPrintable(name));
+}
+
+// A backup whose files all vanish during the run stores nothing: it fails and the previous archive
+// stays, as with any other failure.
+void TestBackupCli::backupThatStoredNothingKeepsThePreviousArchive()
+{
+    const QString base = m_dir.filePath("vanished");
+    writeBytes(base + "/data/a.db", "primeira");
+    const QString archive = base + "/a.bck";
+    QCOMPARE(run({ "backup", archive, base + "/data/*.*" }).status, 0);
+    const QByteArray previous = readAll(archive);
+
+    TBackupFile engine;
+    engine.OnProgress = [&](TBackupFile&, const QString& name, int percent, bool&) {
+        if (name.isEmpty() && percent == 0) // listed, not yet stored
+            QFile::remove(base + "/data/a.db");
+    };
+    QString problem;
+    QVERIFY(!replacingbackup::run(engine, { base + "/data/*.*" }, archive, &problem));
+    QVERIFY2(problem.contains("no file was stored"), qPrintable(problem));
+    QCOMPARE(readAll(archive), previous);
+    QCOMPARE(QDir(base).entryList(QDir::Files | QDir::Hidden), QStringList({ "a.bck" }));
+}
+
+void TestBackupCli::volumesOfTwoDaysAreRefusedBeforeAnythingIsWritten_data()
+{
+    QTest::addColumn<QString>("volumes"); // where x.bck, x.002, x.003 come from: day "a" or "b"
+    QTest::addColumn<bool>("restores");
+    QTest::newRow("one day's archive") << "aaa" << true;
+    QTest::newRow("the other day's last volume") << "aab" << false;
+    QTest::newRow("the other day's middle volume") << "aba" << false;
+    QTest::newRow("the other day's first volume") << "baa" << false;
+}
+
+// Two days' backups of the same database (same sizes, so every count and size in the archives
+// agrees) cannot be mixed into one restore: the volumes are tied to their archive.
+void TestBackupCli::volumesOfTwoDaysAreRefusedBeforeAnythingIsWritten()
+{
+    QFETCH(QString, volumes);
+    QFETCH(bool, restores);
+    const QString base = m_dir.filePath("two-days-" + volumes);
+    const QByteArray dayA = randomBytes(100000);
+    QByteArray dayB = dayA;
+    for (qsizetype at = 0; at < dayB.size(); at += 997)
+        dayB[at] = char(dayB[at] ^ 0x55); // the same database a day later: same size, other bytes
+    for (const auto& [day, bytes] : { std::pair { "a", dayA }, std::pair { "b", dayB } }) {
+        writeBytes(base + "/data/dados.db", bytes);
+        QCOMPARE(run({ "backup", base + "/" + day + ".bck", base + "/data/*.*", "--max-size", "60000" }).status, 0);
+        QVERIFY(QFileInfo::exists(base + "/" + day + ".003"));
+        QVERIFY(!QFileInfo::exists(base + "/" + day + ".004"));
+    }
+    for (int n = 1; n <= 3; ++n) {
+        const QString day(volumes[n - 1]);
+        QVERIFY(QFile::copy(base + "/" + day + (n == 1 ? ".bck" : QStringLiteral(".00%1").arg(n)),
+            base + (n == 1 ? "/x.bck" : QStringLiteral("/x.00%1").arg(n))));
+    }
+    const QString target = base + "/live";
+    writeBytes(target + "/dados.db", "o banco de hoje");
+    const auto before = tree(target);
+
+    const Run result = run({ "restore", base + "/x.bck", target });
+    QCOMPARE(result.status, restores ? 0 : 1);
+    if (restores) {
+        QCOMPARE(readAll(target + "/dados.db"), dayA);
+        QVERIFY(!QFileInfo::exists(target + "/" + TBackupFile::tieMemberName)); // never restored
+        return;
+    }
+    QVERIFY2(result.err.contains("do not all belong to one archive"), qPrintable(result.err));
+    QCOMPARE(tree(target), before);
+    QCOMPARE(run({ "list", base + "/x.bck" }).status, 1);
+}
+
+// Without a target every file is staged beside its stored path and all are moved in at the end, under
+// a journal: killed at any step, the next run leaves the files all as they were or all restored.
+void TestBackupCli::restoreToStoredPathsKilledAtEveryStepIsAllOldOrAllNew()
+{
+    const TempWorkFolder work; // the journal lives in its Priv
+    const QString base = m_dir.filePath("in-place");
+    const QStringList names { "a.db", "sub/b.db", "sub/deep/c.txt" };
+    for (const QString& name : names)
+        writeBytes(base + "/data/" + name, "novo " + name.toUtf8() + randomBytes(20000));
+    const QString archive = base + "/a.bck";
+    QCOMPARE(run({ "backup", archive, base + "/data/*.* /s" }).status, 0);
+    const auto restored = tree(base + "/data");
+    for (const QString& name : names)
+        writeBytes(base + "/data/" + name, "antigo " + name.toUtf8());
+    const auto old = tree(base + "/data");
+
+    int kills = 0;
+    for (int step = 1;; ++step) {
+        const Run result = runInChild({ "restore", archive }, QStringLiteral("step:%1").arg(step));
+        if (result.status == 0)
+            break;
+        QCOMPARE(result.status, -9);
+        ++kills;
+        InPlaceRestore::recover(InPlaceRestore::defaultJournalFolder()); // what the next run does first
+        const auto settled = tree(base + "/data");
+        QVERIFY2(settled == old || settled == restored,
+            qPrintable(QString::number(step) + ": " + QStringList(settled.keys()).join(' ')));
+        QVERIFY(QDir(InPlaceRestore::defaultJournalFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        for (const QString& name : names)
+            writeBytes(base + "/data/" + name, "antigo " + name.toUtf8());
+    }
+    QVERIFY2(kills >= 2 * names.size() + 1, qPrintable(QString::number(kills)));
+    QCOMPARE(tree(base + "/data"), restored);
+}
+
+void TestBackupCli::restoreToStoredPathsRefusesAFolderThatBecameALink_data()
+{
+    QTest::addColumn<QString>("linked"); // the folder of the stored path that is now a link
+    QTest::newRow("the file's own folder") << "data/sub";
+    QTest::newRow("a folder further up") << "data";
+}
+
+// A folder of a stored path that has become a symbolic link (ours or anyone's) is not followed: the
+// restore fails before anything is written, as for a linked file.
+void TestBackupCli::restoreToStoredPathsRefusesAFolderThatBecameALink()
+{
+    QFETCH(QString, linked);
+    const TempWorkFolder work;
+    const QString base = m_dir.filePath("linked-" + QString(linked).replace('/', '-'));
+    writeBytes(base + "/data/sub/a.db", "do arquivo");
+    writeBytes(base + "/data/b.db", "do arquivo");
+    const QString archive = base + "/a.bck";
+    QCOMPARE(run({ "backup", archive, base + "/data/*.* /s" }).status, 0);
+
+    // The folder moves elsewhere and a link takes its place.
+    const QString elsewhere = base + "/elsewhere";
+    QVERIFY(QDir().rename(base + "/" + linked, elsewhere));
+    QVERIFY(QFile::link(elsewhere, base + "/" + linked));
+    writeBytes(elsewhere + "/sub/a.db", "outro lugar");
+    const auto before = tree(base);
+
+    const Run result = run({ "restore", archive });
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains(base + "/" + linked + ": a symbolic link is in the way"), qPrintable(result.err));
+    QCOMPARE(tree(base), before);
 }
 
 int main(int argc, char** argv)

@@ -1,8 +1,10 @@
 #include "ArchiveBytes.h"
 #include "TestFiles.h"
+#include "TestSupport.h"
 #include "backup/BackupFile.h"
 #include "backup/DosDate.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -104,6 +106,7 @@ private Q_SLOTS:
     void archivesOfTheOneCoreZlibEngineRestore();
     void archivesWrittenNowReadWithZlibAlone_data();
     void archivesWrittenNowReadWithZlibAlone();
+    void tieEntryIsAnOrdinaryFileWithTheDigestOfWhatPrecedesIt();
 
 private:
     QTemporaryDir m_dir;
@@ -527,8 +530,6 @@ void TestBackupFormat::archivesThatDoNotAddUp()
     QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
-QTEST_GUILESS_MAIN(TestBackupFormat)
-#include "tst_backupformat.moc"
 
 void TestBackupFormat::archivesOfTheOneCoreZlibEngineRestore_data()
 {
@@ -632,3 +633,47 @@ void TestBackupFormat::archivesWrittenNowReadWithZlibAlone()
             QCOMPARE(all, first);
     }
 }
+
+// What ties a split archive's volumes is, to any other reader, one more small file at the end: listed,
+// counted, and holding the BLAKE2b-256 of every archive byte before its data (its own name and date
+// included), which any implementation of the digest can check.
+void TestBackupFormat::tieEntryIsAnOrdinaryFileWithTheDigestOfWhatPrecedesIt()
+{
+    const QDateTime now(QDate(2024, 3, 15), QTime(23, 30, 0));
+    const ScopedClock clock(now);
+    writeBytes(m_base + "/dados/clientes.db", noise(70000, 7));
+    writeBytes(m_base + "/dados/nota.txt", textRows(500));
+    TBackupFile engine;
+    engine.setMaxSize(40000);
+    engine.setTieVolumes(true);
+    engine.OnNeedDisk = [](TBackupFile&, int, bool&) {};
+    const QString archive = m_base + "/t.bck";
+    QVERIFY(engine.Backup({ m_base + "/dados/*.*" }, archive));
+    QVERIFY(QFile::exists(TBackupFile::volumeName(archive, 2)));
+
+    bool ok = false;
+    const auto decoded = decodeWithZlib(archive, &ok);
+    QVERIFY(ok);
+    QCOMPARE(decoded.size(), 4);
+    const QByteArray name = QDir::toNativeSeparators(m_base + "/dados/kelvora-volumes.txt").toLatin1();
+    QCOMPARE(decoded.last().first, name);
+    const quint32 date = dosdate::pack(now);
+    QVERIFY(decoded[0].second.endsWith(name + '\t' + QByteArray::number(date) + "=78\r\n"));
+
+    QByteArray all;
+    for (int volume = 1; QFile::exists(TBackupFile::volumeName(archive, volume)) || volume == 1; ++volume)
+        all += readAll(volume == 1 ? archive : TBackupFile::volumeName(archive, volume));
+    const QByteArray entryStart = ArchiveBuilder().text(name).int32(qint32(date)).data();
+    const qsizetype at = all.lastIndexOf(entryStart);
+    QVERIFY(at > 0);
+    const QByteArray digest
+        = QCryptographicHash::hash(all.left(at + entryStart.size()), QCryptographicHash::Blake2b_256).toHex();
+    QCOMPARE(decoded.last().second, "blake2b-256:" + digest + "\r\n");
+
+    // The engine's own restore checks it and leaves it out.
+    QVERIFY(engine.Restore(archive, m_base + "/de-volta"));
+    QCOMPARE(QDir(m_base + "/de-volta").entryList(QDir::Files), QStringList({ "clientes.db", "nota.txt" }));
+}
+
+QTEST_GUILESS_MAIN(TestBackupFormat)
+#include "tst_backupformat.moc"

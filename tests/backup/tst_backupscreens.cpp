@@ -69,6 +69,57 @@ struct Screen {
     bool buttonsEnabled() const { return panel().backupButton()->isEnabled() && panel().restoreButton()->isEnabled(); }
 };
 
+// Stands between the screen and the scripted prompt to note what the progress bar shows whenever a
+// box comes up.
+class BarWatch final : public Prompt {
+public:
+    BarWatch(ScriptedPrompt& inner, const QProgressBar* bar)
+        : m_inner(inner)
+        , m_bar(bar)
+    {
+        Prompt::setInstance(this);
+    }
+    ~BarWatch() override { Prompt::setInstance(&m_inner); }
+    BarWatch(const BarWatch&) = delete;
+    BarWatch& operator=(const BarWatch&) = delete;
+
+    QList<int> atMessages;
+
+    void message(const QString& text, const QString& title, PromptIcon icon) override
+    {
+        atMessages << m_bar->value();
+        m_inner.message(text, title, icon);
+    }
+    PromptAnswer ask(const QString& text, const QString& title, PromptIcon icon, bool withCancel) override
+    {
+        return m_inner.ask(text, title, icon, withCancel);
+    }
+    bool okCancel(const QString& text, const QString& title, PromptIcon icon) override
+    {
+        return m_inner.okCancel(text, title, icon);
+    }
+    std::optional<QString> input(const QString& title, const QString& label, const QString& value) override
+    {
+        return m_inner.input(title, label, value);
+    }
+    QString openFile(const QString& title, const QString& folder, const QString& filter) override
+    {
+        return m_inner.openFile(title, folder, filter);
+    }
+    QString saveFile(const QString& title, const QString& proposedPath, const QString& filter) override
+    {
+        return m_inner.saveFile(title, proposedPath, filter);
+    }
+    QString chooseFolder(const QString& title, const QString& folder) override
+    {
+        return m_inner.chooseFolder(title, folder);
+    }
+
+private:
+    ScriptedPrompt& m_inner;
+    const QProgressBar* m_bar;
+};
+
 } // namespace
 
 class TestBackupScreens : public QObject {
@@ -84,6 +135,8 @@ private Q_SLOTS:
     void restoreMessages();
     void splitArchiveAsksForEachDiskThroughThePrompt();
     void menuCommandClosesAndReopensTheDatabase();
+    void failureNeverShowsAFullBar_data();
+    void failureNeverShowsAFullBar();
 
 private:
     QString archiveOf(const QString& name) const { return m_db->work().file(name); }
@@ -188,13 +241,15 @@ void TestBackupScreens::manualBackup()
     QCOMPARE(prompt.lastMessage(), QString("Back-up efetuado com sucesso."));
     QVERIFY(QFileInfo(archiveOf("copia.bck")).isFile());
 
-    // An archive that cannot be written: the screen's error box, no success.
+    // An archive that cannot be written: the screen's error box says why, no success.
     prompt.clear();
     prompt.file(archiveOf("nao-existe/copia.bck"));
     screen.clickBackup();
-    QCOMPARE(seen(prompt), QStringList("Atenção | " + backupFailed));
+    QCOMPARE(seen(prompt),
+        QStringList("Atenção | " + backupFailed + "\n\nA pasta \"" + archiveOf("nao-existe") + "\" não existe."));
     QCOMPARE(prompt.shown.last().icon, PromptIcon::Error);
     QVERIFY(screen.buttonsEnabled());
+    QCOMPARE(screen.panel().progressBar()->value(), 0);
 }
 
 void TestBackupScreens::restoreMessages_data()
@@ -206,7 +261,8 @@ void TestBackupScreens::restoreMessages_data()
     QTest::addColumn<QStringList>("messages");
 
     const QStringList success { "Back-up Restaurado | " + restored };
-    const QStringList engineError { "Atenção | " + backupFailed };
+    // The archive is cut in half, in the middle of a file.
+    const QStringList engineError { "Atenção | " + backupFailed + "\n\nUm arquivo não pôde ser restaurado.\n(" };
     for (const bool veraVo : { false, true }) {
         const char* screen = veraVo ? "Vera-Vo" : "main";
         // Vera-Vo's automatic restore reads the day before's archive.
@@ -219,7 +275,7 @@ void TestBackupScreens::restoreMessages_data()
             QTest::addRow("%s %s damaged", screen, mode)
                 << veraVo << automatic << archive << "damaged" << engineError + QStringList(failure);
             QTest::addRow("%s %s missing", screen, mode)
-                << veraVo << automatic << archive << "missing" << QStringList(failure);
+                << veraVo << automatic << archive << "missing" << QStringList(failure + "\n\nO arquivo \"%1\" não existe.");
         }
     }
 }
@@ -256,7 +312,17 @@ void TestBackupScreens::restoreMessages()
     QStringList shown = seen(prompt);
     if (automatic)
         QVERIFY(shown.takeFirst().startsWith("Realizar Back-up automático? | Se optar por sim o Banco de Dados"));
+    // The engine's detail (the file, the byte) follows the reason in brackets.
+    if (state == u"damaged") {
+        QVERIFY2(shown.value(0).startsWith(messages[0]) && shown.value(0).endsWith(")"), qPrintable(shown.value(0)));
+        shown[0] = messages[0];
+    }
+    for (QString& message : messages) {
+        if (message.contains("%1"))
+            message = message.arg(archiveOf(archive));
+    }
     QCOMPARE(shown, messages);
+    QCOMPARE(screen.panel().progressBar()->value(), state == u"good" ? 100 : 0);
     QCOMPARE(prompt.shown.last().icon, state == u"good" ? PromptIcon::Information : PromptIcon::Error);
     QVERIFY(screen.buttonsEnabled());
     if (state == u"good") {
@@ -352,6 +418,51 @@ void TestBackupScreens::menuCommandClosesAndReopensTheDatabase()
     QCOMPARE(prompt.lastMessage(), restored);
     QVERIFY(db.isOpen());
     QCOMPARE(roles(db), newRoles);
+}
+
+void TestBackupScreens::failureNeverShowsAFullBar_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("messages");
+    QTest::newRow("backup into a folder that is not there") << "backup-missing-folder" << 1;
+    QTest::newRow("backup stopped at the second disk") << "backup-refused-disk" << 0;
+    QTest::newRow("restore of a damaged archive") << "restore-damaged" << 2;
+    QTest::newRow("restore of an archive that is not there") << "restore-missing" << 1;
+}
+
+// The bar reaches 100 only when the command succeeded: never while a failure is being said, nor after.
+void TestBackupScreens::failureNeverShowsAFullBar()
+{
+    QFETCH(QString, command);
+    QFETCH(int, messages);
+    const QString made = archiveOf("feito.bck");
+    QVERIFY(makeNewStateArchive(made));
+    const QByteArray bytes = readFile(made);
+    QVERIFY(writeFile(archiveOf("danificado.bck"), bytes.left(bytes.size() * 3 / 4)));
+    QVERIFY(writeFile(m_db->dataFolder() + "/fotos.bin", randomBytes(2000000)));
+
+    ScriptedPrompt prompt;
+    const Screen screen(false);
+    screen.choose(false);
+    BarWatch watch(prompt, screen.panel().progressBar());
+    if (command == u"backup-missing-folder") {
+        prompt.file(archiveOf("nao-existe/copia.bck"));
+        screen.clickBackup();
+    } else if (command == u"backup-refused-disk") {
+        prompt.file(archiveOf("grande.bck")).no();
+        screen.clickBackup();
+    } else {
+        prompt.file(archiveOf(command == u"restore-damaged" ? "danificado.bck" : "nenhum.bck"));
+        screen.clickRestore();
+    }
+    QVERIFY(prompt.queueEmpty());
+    QCOMPARE(prompt.messages().size(), messages);
+    for (const QString& message : prompt.messages())
+        QVERIFY2(!message.contains("sucesso"), qPrintable(message));
+    QCOMPARE(watch.atMessages.size(), messages);
+    for (const int value : std::as_const(watch.atMessages))
+        QVERIFY2(value < 100, qPrintable(QString::number(value)));
+    QCOMPARE(screen.panel().progressBar()->value(), 0);
 }
 
 QTEST_MAIN(TestBackupScreens)

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -15,8 +17,9 @@ namespace {
 const char* const childSwitch = "--instance-child";
 constexpr uid_t nobody = 65534;
 
-// `--instance-child NAME AS_NOBODY hold|try`: "hold" takes the lock, says so and waits to be killed;
-// "try" exits 0 when it got the lock, 1 when not.
+// `--instance-child NAME AS_NOBODY hold|try|report`: "hold" takes the lock, says so and waits to be
+// killed; "try" exits 0 when it got the lock, 1 when not; "report" takes the lock and prints which one
+// it got and the notice it would show, then waits to be killed.
 int runChild(const QStringList& args)
 {
     if (args.size() != 3)
@@ -30,6 +33,15 @@ int runChild(const QStringList& args)
         return locked ? 0 : 1;
     if (!locked)
         return 1;
+    if (args[2] == u"report") {
+        const QByteArray line = (instance.usingPersonalLock() ? "personal " + QFile::encodeName(instance.personalLockPath())
+                                                              : QByteArray("shared"))
+            + " notice=" + instance.fallbackNotice().toUtf8().toPercentEncoding() + '\n';
+        std::fputs(line.constData(), stdout);
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+    }
     std::fputs("held\n", stdout);
     std::fflush(stdout);
     for (;;)
@@ -48,6 +60,8 @@ class TestSingleInstance : public QObject {
 private Q_SLOTS:
     void lockOfACopyThatDiedIsTakenOver_data();
     void lockOfACopyThatDiedIsTakenOver();
+    void unusableLockFileFallsBackToOneOfTheUsersOwn_data();
+    void unusableLockFileFallsBackToOneOfTheUsersOwn();
 };
 
 void TestSingleInstance::lockOfACopyThatDiedIsTakenOver_data()
@@ -87,6 +101,72 @@ void TestSingleInstance::lockOfACopyThatDiedIsTakenOver()
     QCOMPARE(QProcess::execute(program, childArgs(name, takerIsOther, "try")), 0);
     QVERIFY(probe.tryLock());
     QFile::remove(probe.lockPath());
+}
+
+void TestSingleInstance::unusableLockFileFallsBackToOneOfTheUsersOwn_data()
+{
+    QTest::addColumn<QString>("blocker"); // what another user left at the lock's path
+    QTest::addColumn<bool>("asNobody");
+    QTest::newRow("a folder in its place") << "folder" << false;
+    QTest::newRow("a file without permissions") << "no-permissions" << true;
+}
+
+// Another user can make the machine-wide lock unusable; the program then still keeps to one copy per
+// user, with a lock in the user's runtime folder, and says so once in the session.
+void TestSingleInstance::unusableLockFileFallsBackToOneOfTheUsersOwn()
+{
+    QFETCH(QString, blocker);
+    QFETCH(bool, asNobody);
+    if (asNobody && ::geteuid() != 0)
+        QSKIP("needs root to leave a file another user cannot open");
+    const QString name = QStringLiteral("kelvora-test-blocked-%1").arg(QCoreApplication::applicationPid());
+    const QString shared = SingleInstance(name).lockPath();
+    QFile::remove(shared);
+    QDir(shared).removeRecursively();
+    if (blocker == u"folder") {
+        QVERIFY(QDir().mkdir(shared));
+    } else {
+        QFile file(shared);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setPermissions(QFileDevice::Permissions()));
+    }
+    // The runtime folder of the user the copies run as: private to that user, as the login makes it.
+    QTemporaryDir runtime;
+    QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    if (asNobody)
+        QCOMPARE(::chown(QFile::encodeName(runtime.path()).constData(), nobody, nobody), 0);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString personal = runtime.path() + u'/' + name + QStringLiteral(".instance");
+
+    QStringList notices;
+    for (int start = 0; start < 2; ++start) {
+        QProcess holder;
+        holder.setProcessEnvironment(env);
+        holder.start(program, childArgs(name, asNobody, "report"));
+        QVERIFY(holder.waitForReadyRead(30000));
+        const QByteArray line = holder.readLine().trimmed();
+        QVERIFY2(line.startsWith("personal " + QFile::encodeName(personal) + " notice="), line.constData());
+        notices << QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(line.indexOf("notice=") + 7)));
+
+        // One copy per user still: a second one of the same user is kept out.
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.start(program, childArgs(name, asNobody, "try"));
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitCode(), 1);
+
+        ::kill(pid_t(holder.processId()), SIGKILL);
+        QVERIFY(holder.waitForFinished(30000));
+    }
+    // Said at the first start of the session, naming both locks; not again at the next.
+    QVERIFY2(notices[0].contains(shared) && notices[0].contains(personal), qPrintable(notices[0]));
+    QCOMPARE(notices[1], QString());
+    if (blocker == u"folder")
+        QVERIFY(QDir().rmdir(shared));
+    else
+        QVERIFY(QFile::remove(shared));
 }
 
 int main(int argc, char** argv)

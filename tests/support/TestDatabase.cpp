@@ -179,6 +179,8 @@ TestDatabase::TestDatabase()
     const Database::Provisioning p { adminPassword, tablePassword };
     if (!m_db->open(m_scratch->location(), &p))
         qFatal("test database: %s", qPrintable(m_db->errorText()));
+    // As in an installation, Kelvora.ini holds the table password the database was made with.
+    settings::setValue(QLatin1String(settings::tablePassword), tablePassword);
 }
 
 TestDatabase::~TestDatabase()

@@ -50,7 +50,8 @@ private:
 };
 
 // A new delivered database in a temporary work folder, opened and made current. The administrator
-// password and the table password are the constants below.
+// password and the table password are the constants below; the work folder's Kelvora.ini holds the
+// table password, as an installation's does.
 class TestDatabase {
 public:
     static inline const QString adminPassword = QStringLiteral("segredo");
