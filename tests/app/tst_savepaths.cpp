@@ -284,6 +284,22 @@ void TestSavePaths::pathsThatWentAround_data()
     }) << QString() << "SELECT VrVenda FROM tbVendas" << QVariant(5.5)
                                                                     << "255";
 
+    QTest::newRow("counter: an item the sale's total cannot take")
+        << Path([](Shop& s) {
+               s.exec(QStringLiteral("INSERT INTO tbProdutos (Codigo, Descricao, Valor, MonitorarEstq, PermiteVenda) "
+                                     "VALUES (7891000000024, 'TORNO', 9999999.99, 'N', 'N')"));
+               TFormFrenteCaixa form(s.db(), QStringLiteral("MARIA"), QStringLiteral("S"));
+               shown(form);
+               form.clientPanel()->hide();
+               form.quantityBox()->setText(QStringLiteral("2"));
+               form.codeBox()->setFocus();
+               form.codeBox()->setText(QStringLiteral("7891000000024"));
+               QTest::keyClick(form.codeBox(), Qt::Key_Return);
+               return form.subTotalText();
+           })
+        << QStringLiteral("\"Total da Venda\" aceita valores")
+        << "SELECT COUNT(*) FROM tbItems WHERE CodBarra IS NOT NULL" << QVariant(0) << "0,00";
+
     QTest::newRow("counter: a barcode read into \"Valor Recebido\", then F11") << Path([](Shop& s) {
         s.exec(QStringLiteral("INSERT INTO tbProdutos (Codigo, Descricao, Valor, MonitorarEstq, PermiteVenda) "
                               "VALUES (7891000000024, 'CABO USB', 5.5, 'N', 'N')"));
