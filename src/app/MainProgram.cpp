@@ -3,8 +3,14 @@
 #include "app/CloseRequest.h"
 #include "app/MainWindow.h"
 #include "app/SplashScreen.h"
+#include "cash/BillRules.h"
+#include "cash/DocumentRules.h"
+#include "counter/SaleRules.h"
 #include "data/Database.h"
 #include "platform/System.h"
+#include "registries/JobRoles.h"
+#include "registries/ProductRules.h"
+#include "service_orders/OrderRules.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -13,6 +19,14 @@ namespace mainprogram {
 
 int run(Database& db, const Options& options)
 {
+    // Every record's rules hold from the start, whichever screen or program part stores it.
+    products::installRules();
+    roles::installRules();
+    orders::installRules();
+    counter::installRules();
+    bills::installRules();
+    receipts::installRules();
+
     TFormInicial splash;
     splash.setStartDelay(options.splashDelayMs);
     TFormMenu menu(db);

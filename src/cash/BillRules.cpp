@@ -2,10 +2,12 @@
 
 #include "data/Database.h"
 #include "data/Query.h"
+#include "data/RecordRules.h"
 #include "data/Schema.h"
 #include "data/Table.h"
 #include "platform/Formats.h"
 #include "registries/Numbering.h"
+#include "registries/ValueRanges.h"
 
 namespace bills {
 
@@ -116,9 +118,62 @@ Filter searchFilter(
     return {};
 }
 
-int nextDocument(Database& db, Book book) { return registry::nextCode(db, tableName(book)); }
+qint64 nextDocument(Database& db, Book book) { return registry::nextCode(db, tableName(book)); }
+
+QString blankAmountMessage(Book book)
+{
+    return book == Book::Receivables ? QStringLiteral("Valor da Entrada em branco. Preencha!")
+                                     : QStringLiteral("Valor da saída em branco. Preencha!");
+}
+
+QString blankReferenceMessage(Book book)
+{
+    return book == Book::Receivables ? QStringLiteral("Preencha o Nome do Credor!")
+                                     : QStringLiteral("Preencha o Nome da Saída!");
+}
+
+void installRules()
+{
+    for (const Book book : { Book::Receivables, Book::Payables }) {
+        const QString table = tableName(book);
+        recordrules::roundToCents(table,
+            { QStringLiteral("Valordocumento"), QStringLiteral("ValorTitulo"), QStringLiteral("ValorChequeTerc") });
+        recordrules::install(
+            table, QStringLiteral("required"), [book](const Table& t) -> std::optional<recordrules::Refusal> {
+                if (t.value(QStringLiteral("Valordocumento")).isNull())
+                    return recordrules::Refusal { blankAmountMessage(book), QStringLiteral("Valordocumento"),
+                        PromptIcon::Error, {} };
+                // The screens have always sent the user to the name box with this message.
+                if (t.text(QStringLiteral("Fantasia")).trimmed().isEmpty())
+                    return recordrules::Refusal { blankReferenceMessage(book), QStringLiteral("Nome"),
+                        PromptIcon::Error, {} };
+                return std::nullopt;
+            });
+        recordrules::install(table, QStringLiteral("ranges"), [book](const Table& t) {
+            auto r = ranges::money(t, QStringLiteral("Valordocumento"), QStringLiteral("Valor"), ranges::Sign::Any);
+            if (!r)
+                r = ranges::recordNumber(t, QStringLiteral("Codigo"),
+                    book == Book::Receivables ? QStringLiteral("Código") : QStringLiteral("Documento"));
+            if (!r)
+                r = ranges::quantity(t, QStringLiteral("DocParcela"), QStringLiteral("Parcela"));
+            if (!r)
+                r = ranges::money(t, QStringLiteral("ValorChequeTerc"), QStringLiteral("Valor do cheque"));
+            return r;
+        });
+    }
+}
 
 QDate Booklet::dueOf(int instalment) const { return fmt::addMonths(base, instalment); }
+
+double Booklet::total() const { return fmt::roundTo(valor * double(lastInstalment - firstInstalment + 1), 2); }
+
+double Booklet::amountOf(int instalment) const
+{
+    const double each = fmt::roundTo(valor, 2);
+    if (instalment < lastInstalment)
+        return each;
+    return fmt::roundTo(total() - each * double(lastInstalment - firstInstalment), 2);
+}
 
 BookletCheck checkBooklet(const BookletForm& form, const QDate& today)
 {
@@ -140,7 +195,7 @@ BookletCheck checkBooklet(const BookletForm& form, const QDate& today)
         return check;
     }
     const fmt::NumberResult document = fmt::parseNumber(form.document);
-    if (!document.ok() || document.value < 0 || document.value > 2147483647.0) {
+    if (!document.ok() || ranges::recordNumberProblem(document.value, QStringLiteral("Nº Documento"))) {
         check.refusal = QStringLiteral("'%1' não é um número válido.").arg(form.document.trimmed());
         return check;
     }
@@ -149,8 +204,16 @@ BookletCheck checkBooklet(const BookletForm& form, const QDate& today)
         check.refusal = QStringLiteral("'%1' não é um valor válido.").arg(form.amount.trimmed());
         return check;
     }
+    if (const auto problem = ranges::moneyProblem(amount.value, QStringLiteral("Valor Parcela R$"))) {
+        check.refusal = *problem;
+        return check;
+    }
+    if (count.value > ranges::maxQuantity) {
+        check.refusal = *ranges::quantityProblem(count.value, QStringLiteral("Nº Parcelas"));
+        return check;
+    }
     Booklet& b = check.booklet;
-    b.codigo = int(document.value);
+    b.codigo = qint64(document.value);
     b.nome = form.name.trimmed();
     b.fantasia = form.reference.trimmed();
     b.observacoes = form.notes;
@@ -187,7 +250,7 @@ bool storeBooklet(Database& db, Book book, const Booklet& booklet, QString* erro
     for (int k = booklet.firstInstalment; k <= booklet.lastInstalment; ++k) {
         const sql::Result r = sql::exec(db, statement,
             { booklet.codigo, booklet.nome, booklet.fantasia, k, sql::date(booklet.issued), sql::date(booklet.dueOf(k)),
-                booklet.valor, booklet.observacoes.isEmpty() ? QVariant() : QVariant(booklet.observacoes) });
+                booklet.amountOf(k), booklet.observacoes.isEmpty() ? QVariant() : QVariant(booklet.observacoes) });
         if (!r.ok()) {
             if (error)
                 *error = r.error;
@@ -215,6 +278,10 @@ CopyResult storeNextMonthCopy(Database& db, Book book, const Remembered& remembe
         result.error = QStringLiteral("'%1' não é um valor válido.").arg(remembered.valor);
         return result;
     }
+    if (const auto problem = ranges::moneyProblem(amount.value, QStringLiteral("Valor"), ranges::Sign::Any)) {
+        result.error = *problem;
+        return result;
+    }
     result.due = fmt::addMonths(due.value, 1);
     const schema::TableDef& def = *schema::table(tableName(book));
     Transaction transaction(db);
@@ -229,8 +296,8 @@ CopyResult storeNextMonthCopy(Database& db, Book book, const Remembered& remembe
             .arg(schema::quote(def.name), column(def, "Codigo"), column(def, "Fantasia"), column(def, "Nome"),
                 column(def, "Valordocumento"), column(def, "DataEmissao"), column(def, "DataVencimento")),
         { result.codigo, remembered.fantasia.isEmpty() ? QVariant() : QVariant(remembered.fantasia),
-            remembered.nome.isEmpty() ? QVariant() : QVariant(remembered.nome), amount.value, sql::date(today),
-            sql::date(result.due) });
+            remembered.nome.isEmpty() ? QVariant() : QVariant(remembered.nome), fmt::roundTo(amount.value, 2),
+            sql::date(today), sql::date(result.due) });
     if (!r.ok() || !transaction.commit()) {
         result.error = r.ok() ? db.errorText() : r.error;
         return result;

@@ -53,7 +53,14 @@ Filter searchFilter(
 
 // The number a new bill gets: the highest of the whole table + 1, or 1 in an empty table. A filter
 // on the screen never matters, so the same number is never handed out twice.
-int nextDocument(Database& db, Book book);
+qint64 nextDocument(Database& db, Book book);
+
+// What a bill needs, on every save of either book: its amount ("Valor da Entrada em branco.
+// Preencha!"), its reference, and an amount, a document number and an instalment within range.
+QString blankAmountMessage(Book book);
+QString blankReferenceMessage(Book book);
+// Installs those rules for both books (see recordrules).
+void installRules();
 
 // The instalment booklet (carnê) as the user typed it.
 struct BookletForm {
@@ -68,7 +75,7 @@ struct BookletForm {
 };
 
 struct Booklet {
-    int codigo = 0;
+    qint64 codigo = 0;
     QString nome;
     QString fantasia;
     QString observacoes;
@@ -78,6 +85,11 @@ struct Booklet {
     int firstInstalment = 0;
     int lastInstalment = 0;
     QDate dueOf(int instalment) const;
+    // What each instalment stores: the typed amount to the cent, and the last one takes what the
+    // rounding left over, so that the instalments add up to the typed amount times their number
+    // (12 × 33,333: eleven of 33,33 and one of 33,37, together 400,00).
+    double amountOf(int instalment) const;
+    double total() const;
 };
 
 // The booklet the form describes, or the message that refuses it.
@@ -99,7 +111,7 @@ struct Remembered {
 };
 struct CopyResult {
     QString error; // empty when stored
-    int codigo = 0;
+    qint64 codigo = 0;
     QDate due;
 };
 // Stores the copy due one month after the remembered due date, with the next free number.

@@ -70,6 +70,7 @@ BillsScreen::BillsScreen(Database& db, BillsProfile profile, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     m_reminderDay = Clock::instance().today();
 
+    bills::installRules();
     const QString tableName = bills::tableName(m_profile.book);
     m_table = new Table(db, tableName, this);
     m_table->setIndexName(m_profile.dueOrder);
@@ -512,7 +513,7 @@ void BillsScreen::novo(bool clearFilter)
         return;
     // The highest number of the whole table, whatever the list shows: a filter hiding the highest
     // bill would otherwise hand its number out again.
-    const int code = bills::nextDocument(m_db, m_profile.book);
+    const qint64 code = bills::nextDocument(m_db, m_profile.book);
     if (!t.insert())
         return;
     const QDate today = Clock::instance().today();
@@ -532,16 +533,6 @@ bool BillsScreen::gravar()
         return false;
     if (!t.flushEditors())
         return false;
-    if (t.value(QStringLiteral("Valordocumento")).isNull()) {
-        Prompt::instance().error(m_profile.blankAmount);
-        m_boxes[QStringLiteral("Valordocumento")]->setFocus(Qt::OtherFocusReason);
-        return false;
-    }
-    if (t.text(QStringLiteral("Fantasia")).trimmed().isEmpty()) {
-        Prompt::instance().error(m_profile.blankReference);
-        nameBox()->setFocus(Qt::OtherFocusReason);
-        return false;
-    }
     const bills::Remembered remembered { nameBox()->currentText(), referenceBox()->currentText(),
         static_cast<QLineEdit*>(m_boxes[QStringLiteral("Valordocumento")])->text(),
         t.value(QStringLiteral("DataVencimento")).isNull()

@@ -31,7 +31,6 @@ struct BillsProfile {
     QString objectName;
     QString dueOrder; // the table's index on the due date
     QString newCaption, newHint, deleteCaption;
-    QString blankAmount, blankReference;
     QString undoQuestion;
     QString paidCaption; // the status after settling, before the payment date when that is shown
     bool paidShowsDate = false;

@@ -44,8 +44,6 @@ BillsProfile receivables()
     p.newCaption = QStringLiteral("&Novo");
     p.newHint = QStringLiteral("Clique para inserir nova entrada!");
     p.deleteCaption = QStringLiteral("Apagar");
-    p.blankAmount = QStringLiteral("Valor da Entrada em branco. Preencha!");
-    p.blankReference = QStringLiteral("Preencha o Nome do Credor!");
     p.undoQuestion = QStringLiteral("Deseja desfazer esse pagamento? ");
     p.paidCaption = QStringLiteral("Paga");
     p.reminderTitle = QStringLiteral("Contas à Receber Hoje");

@@ -1,6 +1,7 @@
 #include "cash/NotePage.h"
 
 #include "cash/AmountEntry.h"
+#include "cash/DocumentRules.h"
 #include "cash/ReceiptLayouts.h"
 #include "cash/Words.h"
 #include "data/Query.h"
@@ -28,19 +29,22 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-namespace {
-
-const QString incompleteDate = QStringLiteral("Preencha data corretamente!");
-
-} // namespace
-
 NotePage::NotePage(Database& db, QWidget* parent)
     : QWidget(parent)
     , m_db(db)
 {
     setObjectName(QStringLiteral("NotePage"));
+    receipts::installRules();
     m_table = new Table(db, QStringLiteral("BD_NP"), this);
     m_table->setIndexName(QStringLiteral("byCodigo"));
+    // However the note gets stored, its due date and amount are written in words from the boxes
+    // first: a note is kept only with a real due date and the words of its own amount.
+    m_table->setBeforePost([this](Table&) { return fillDueDate() && amountReady(); });
+    // The due date is three drop-downs of their own, not a bound box.
+    connect(m_table, &Table::postRefused, this, [this](const QString& field) {
+        if (field.compare(QLatin1String("Dia"), Qt::CaseInsensitive) == 0)
+            m_day->setFocus(Qt::OtherFocusReason);
+    });
     build();
     bind();
     connect(m_table, &Table::stateChanged, this, &NotePage::updateButtons);
@@ -297,7 +301,8 @@ bool NotePage::fillDueDate()
 {
     const QDate due = dueDate();
     if (!due.isValid()) {
-        Prompt::instance().show(incompleteDate);
+        Prompt::instance().show(receipts::incompleteDateMessage());
+        m_day->setFocus(Qt::OtherFocusReason);
         return false;
     }
     if (m_table->isEmpty())
@@ -318,7 +323,7 @@ void NotePage::novo()
         return;
     if (!t.isEmpty() && !t.last())
         return;
-    const int code = registry::nextCode(m_db, QStringLiteral("BD_NP"));
+    const qint64 code = registry::nextCode(m_db, QStringLiteral("BD_NP"));
     if (!t.insert())
         return;
     t.setValue(QStringLiteral("Codigo"), code);
@@ -336,8 +341,7 @@ bool NotePage::gravar()
     Table& t = *m_table;
     if (t.state() != Table::State::Edit && t.state() != Table::State::Insert)
         return false;
-    // Kept only with a real due date in words and the amount in words, both matching the figures.
-    if (!fillDueDate() || !amountReady() || !t.flushEditors())
+    if (!t.flushEditors())
         return false;
     return registry::postNumbered(t);
 }
@@ -411,7 +415,7 @@ bool NotePage::valueLeft()
         return true;
     // The due date is checked first; it only tells, the amount is taken all the same.
     if (!dueDate().isValid())
-        Prompt::instance().show(incompleteDate);
+        Prompt::instance().show(receipts::incompleteDateMessage());
     const receipts::AmountEntry amount = receipts::readAmount(valueBox->text());
     if (!amount.ok()) {
         Prompt::instance().error(amount.error);

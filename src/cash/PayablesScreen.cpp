@@ -33,8 +33,6 @@ BillsProfile payablesProfile()
     p.newCaption = QStringLiteral("&Nova Saída");
     p.newHint = QStringLiteral("Clique para adcionar ");
     p.deleteCaption = QStringLiteral("&Deletar");
-    p.blankAmount = QStringLiteral("Valor da saída em branco. Preencha!");
-    p.blankReference = QStringLiteral("Preencha o Nome da Saída!");
     p.undoQuestion = QStringLiteral("Deseja Colocar essa conta como Não Paga? ");
     p.paidCaption = QStringLiteral("Paga em");
     p.paidShowsDate = true;

@@ -1,6 +1,7 @@
 #include "cash/ReceiptPage.h"
 
 #include "cash/AmountEntry.h"
+#include "cash/DocumentRules.h"
 #include "cash/ReceiptLayouts.h"
 #include "cash/Words.h"
 #include "data/Query.h"
@@ -52,8 +53,12 @@ ReceiptPage::ReceiptPage(Database& db, const QString& accessLevel, QWidget* pare
     , m_accessLevel(accessLevel)
 {
     setObjectName(QStringLiteral("ReceiptPage"));
+    receipts::installRules();
     m_table = new Table(db, QStringLiteral("cadastro"), this);
     m_table->setIndexName(QStringLiteral("byCodigo"));
+    // Whatever stores the receipt (a command, a move, "&Novo"), the words are written from the amount
+    // box first: a receipt is never kept without its amount in words, nor with words for another one.
+    m_table->setBeforePost([this](Table&) { return amountReady(); });
     build();
     bind();
     m_table->open();
@@ -328,7 +333,7 @@ void ReceiptPage::novo()
         return;
     if (!t.isEmpty() && !t.last())
         return;
-    const int code = registry::nextCode(m_db, QStringLiteral("cadastro"));
+    const qint64 code = registry::nextCode(m_db, QStringLiteral("cadastro"));
     if (!t.insert())
         return;
     t.setValue(QStringLiteral("Codigo"), code);
@@ -346,8 +351,7 @@ bool ReceiptPage::gravar()
     Table& t = *m_table;
     if (t.state() != Table::State::Edit && t.state() != Table::State::Insert)
         return false;
-    // A receipt is never kept without its amount in words, nor with words for another amount.
-    if (!amountReady() || !t.flushEditors())
+    if (!t.flushEditors())
         return false;
     if (!registry::postNumbered(t))
         return false;

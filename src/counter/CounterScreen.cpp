@@ -73,6 +73,7 @@ TFormFrenteCaixa::TFormFrenteCaixa(
     setWindowTitle(QStringLiteral("Caixa"));
     setObjectName(QStringLiteral("TFormFrenteCaixa"));
 
+    installRules();
     m_sales = new Table(db, QStringLiteral("tbVendas"), this);
     // A new sale's number is checked again under the table's numbering lock when it is stored.
     m_sales->setNumberedField(QStringLiteral("CodVenda"));
@@ -93,6 +94,14 @@ TFormFrenteCaixa::TFormFrenteCaixa(
 
     bindFields();
     connect(m_sales, &Table::recordChanged, this, &TFormFrenteCaixa::saleChanged);
+    // Boxes that are not bound to the sale, or sit on a panel that may be closed, take the focus
+    // from a refused store themselves.
+    connect(m_sales, &Table::postRefused, this, [this](const QString& field) {
+        if (field.compare(QLatin1String("VrRecebido"), Qt::CaseInsensitive) == 0)
+            focusAndSelect(m_received);
+        else if (field.compare(QLatin1String("Obs"), Qt::CaseInsensitive) == 0)
+            mostrarPainelCliente(m_clientPanel->notes);
+    });
     connect(m_clientPanel->searchButton, &QPushButton::clicked, this, &TFormFrenteCaixa::buscarCliente);
     connect(m_clientPanel->confirmButton, &QPushButton::clicked, this, [this] { confirmarPainel(); });
     connect(m_clientPanel->closeButton, &QPushButton::clicked, m_clientPanel, &QWidget::hide);
@@ -394,7 +403,7 @@ void TFormFrenteCaixa::novaVenda()
         Transaction t(m_db);
         if (!sql::lockNumbering(m_db, QStringLiteral("tbVendas")))
             return;
-        const int number = nextSaleNumber(m_db);
+        const qint64 number = nextSaleNumber(m_db);
         const QDateTime now = Clock::instance().now();
         if (!m_sales->append())
             return;
@@ -595,7 +604,10 @@ void TFormFrenteCaixa::lerProduto()
     }
 
     const double price = fmt::roundTo(product->price, 2);
+    bool stored = false;
     {
+        // The item and the sale's new total are stored together or not at all: an item never stays
+        // in a sale whose total does not count it.
         Transaction t(m_db);
         const bool fillBlank = !m_items->isEmpty() && m_items->value(QStringLiteral("CodBarra")).isNull();
         const bool ok = (fillBlank ? m_items->edit() : m_items->append())
@@ -611,12 +623,11 @@ void TFormFrenteCaixa::lerProduto()
             m_items->cancel();
             return;
         }
-        totalizar();
-        if (!t.commit()) {
-            m_items->refresh();
-            m_sales->refresh();
-            return;
-        }
+        stored = totalizar() && t.commit();
+    }
+    if (!stored) {
+        m_items->refresh(); // the row the rollback took back
+        return;
     }
     m_items->last(); // the grid shows the item just read, which "Excluir Item" would remove
     m_unitPrice->setText(fmt::formatFloat(QStringLiteral("########0.00"), price));
@@ -629,12 +640,12 @@ void TFormFrenteCaixa::lerProduto()
         m_lastStock -= quantity.value;
 }
 
-void TFormFrenteCaixa::totalizar()
+bool TFormFrenteCaixa::totalizar()
 {
     if (m_sales->isEmpty() || m_sales->recNo() < 0)
-        return;
+        return false;
     if (m_items->state() != Table::State::Browse && !m_items->post())
-        return;
+        return false;
     const qint64 key = m_sales->value(QStringLiteral("Chave")).toLongLong();
     // A sale totalled before its first product keeps one blank row, which the first product fills.
     if (m_items->isEmpty() && !isFinalized()) {
@@ -642,7 +653,7 @@ void TFormFrenteCaixa::totalizar()
             || !m_items->setValue(QStringLiteral("CodVenda"), m_sales->value(QStringLiteral("CodVenda")))
             || !m_items->post()) {
             m_items->cancel();
-            return;
+            return false;
         }
     }
     const double sum = itemsTotal(m_db, key);
@@ -653,9 +664,10 @@ void TFormFrenteCaixa::totalizar()
         || std::fabs(m_sales->number(QStringLiteral("VrVenda")) - net) > 1e-9)
         m_sales->setValue(QStringLiteral("VrVenda"), net);
     if (!postSale())
-        return;
+        return false;
     m_netTotal = net;
     m_subTotal->setText(fmt::formatFloat(QStringLiteral("######0.00"), net));
+    return true;
 }
 
 void TFormFrenteCaixa::excluirItem()
@@ -747,6 +759,11 @@ void TFormFrenteCaixa::calcularTroco()
 
 void TFormFrenteCaixa::valorRecebidoEnter()
 {
+    if (const auto problem = receivedProblem(m_received->value())) {
+        Prompt::instance().warning(*problem);
+        focusAndSelect(m_received);
+        return;
+    }
     focusAndSelect(m_code);
     totalizar();
     calcularTroco();
@@ -759,6 +776,11 @@ void TFormFrenteCaixa::finalizar()
     // The amount, not its text: an empty box or "0" is as good as "0,00".
     if (m_received->value() == 0) {
         Prompt::instance().show(QStringLiteral("É necessario digitar o valor recebido!"));
+        focusAndSelect(m_received);
+        return;
+    }
+    if (const auto problem = receivedProblem(m_received->value())) {
+        Prompt::instance().warning(*problem);
         focusAndSelect(m_received);
         return;
     }

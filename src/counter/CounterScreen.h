@@ -61,7 +61,7 @@ public:
     void abrir(); // what showing the counter does
     void novaVenda(); // F5
     void lerProduto(); // Enter in the code box
-    void totalizar();
+    bool totalizar(); // false when the sale could not be stored with its total
     void excluirItem(); // "Excluir Item"
     void abrirDesconto(); // F1 with the panel hidden
     void confirmarDesconto(); // F1 with the panel shown, Enter in its box

@@ -3,8 +3,11 @@
 #include "data/Database.h"
 #include "data/Passwords.h"
 #include "data/Query.h"
+#include "data/RecordRules.h"
+#include "data/Table.h"
 #include "platform/Formats.h"
 #include "registries/ProductStock.h"
+#include "registries/ValueRanges.h"
 
 #include <cmath>
 
@@ -80,9 +83,43 @@ double change(const QString& receivedText, double total)
     return (n.ok() ? n.value : 0) - total;
 }
 
-int nextSaleNumber(Database& db)
+std::optional<QString> receivedProblem(double received)
 {
-    return sql::select(db, QStringLiteral("SELECT MAX(CodVenda) FROM tbVendas")).scalar().toInt() + 1;
+    return ranges::moneyProblem(received, QStringLiteral("Valor Recebido"));
+}
+
+void installRules()
+{
+    const QString sales = QStringLiteral("tbVendas");
+    recordrules::roundToCents(sales, { QStringLiteral("VLDesconto"), QStringLiteral("VrRecebido") });
+    recordrules::install(sales, QStringLiteral("ranges"), [](const Table& t) {
+        auto r = ranges::money(t, QStringLiteral("VrRecebido"), QStringLiteral("Valor Recebido"));
+        if (!r)
+            r = ranges::money(t, QStringLiteral("VLDesconto"), QStringLiteral("Valor Desconto R$"));
+        // A return may leave a sale below zero.
+        if (!r)
+            r = ranges::money(t, QStringLiteral("VrVenda"), QStringLiteral("Total da Venda"), ranges::Sign::Any);
+        for (const char* f : { "CodVenda", "CodCliente", "CodVendedor" })
+            if (!r)
+                r = ranges::recordNumber(t, QLatin1String(f), QLatin1String(f));
+        return r;
+    });
+    const QString items = QStringLiteral("tbItems");
+    recordrules::roundToCents(items, { QStringLiteral("ValorUni") });
+    recordrules::install(items, QStringLiteral("ranges"), [](const Table& t) {
+        auto r = ranges::quantity(t, QStringLiteral("Qtd"), QStringLiteral("Quantidade"), ranges::Sign::Any);
+        if (!r)
+            r = ranges::money(t, QStringLiteral("ValorUni"), QStringLiteral("Valor Unitário"), ranges::Sign::Any);
+        if (!r)
+            r = ranges::recordNumber(t, QStringLiteral("CodBarra"), QStringLiteral("Codigo"));
+        return r;
+    });
+}
+
+qint64 nextSaleNumber(Database& db)
+{
+    const QVariant highest = sql::select(db, QStringLiteral("SELECT MAX(CodVenda) FROM tbVendas")).scalar();
+    return highest.isNull() ? 1 : qint64(std::llround(highest.toDouble())) + 1;
 }
 
 bool removeSale(Database& db, qint64 saleKey, QString* error)
@@ -118,6 +155,8 @@ Quantity readQuantity(const QString& text)
         return { 0, n.error };
     if (n.value <= 0)
         return { n.value, QStringLiteral("A quantidade deve ser maior que zero!") };
+    if (const auto problem = ranges::quantityProblem(n.value, QStringLiteral("Quantidade")))
+        return { n.value, *problem };
     return { n.value, {} };
 }
 

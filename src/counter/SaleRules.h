@@ -47,8 +47,16 @@ double maxDiscountPercent(Database& db);
 // received − total, or 0 when nothing was typed.
 double change(const QString& receivedText, double total);
 
+// What to tell about an amount typed as received that no sale could take (a barcode read into the
+// box); nullopt when it is within the range of money.
+std::optional<QString> receivedProblem(double received);
+
+// The rules of every store of a sale and of its items (see recordrules): amounts, quantities and
+// numbers within range. A sale is stored as it stands otherwise (the exchange screen relies on it).
+void installRules();
+
 // The next sale number: the highest stored + 1, or 1. A deleted last sale gives its number back.
-int nextSaleNumber(Database& db);
+qint64 nextSaleNumber(Database& db);
 
 // Deletes the sale and every item row of it in one transaction, so no orphan rows stay behind to
 // be counted by the stock. False (error says why) leaves both untouched.
@@ -58,7 +66,8 @@ bool removeSale(Database& db, qint64 saleKey, QString* error = nullptr);
 // The box it is typed in shows upper case, so it is compared in lower case; empty never matches.
 bool administratorPasswordMatches(Database& db, const QString& typed);
 
-// Quantity typed in the quantity box: nullopt with a message when it is no number or not above 0.
+// Quantity typed in the quantity box: a message when it is no number, not above 0 or above the
+// largest quantity (a barcode read into the box).
 struct Quantity {
     double value = 0;
     QString error;

@@ -1,9 +1,11 @@
 #include "data/Database.h"
 
 #include "data/Passwords.h"
+#include "data/ProductCodes.h"
 #include "data/Schema.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
+#include "platform/Prompt.h"
 
 #include <QDir>
 #include <atomic>
@@ -456,14 +458,21 @@ QStringList invoiceImportTables(const Dialect& d)
         + d.createStatements(*schema::table(QStringLiteral("tbFornecedorProduto")));
 }
 
+// Version 3: the product code unique in the database. A database already holding repeated codes
+// is not refused: the codes are reported and the index is made once they are resolved.
+QStringList noStatements(const Dialect&) { return {}; }
+
 // What turns each version into the next one. A step only adds; it never needs the data of a
-// later step.
+// later step. A step that must look at the data first does so in `check`, inside the step's
+// transaction after its statements; what it has to tell the user goes in report.
 struct MigrationStep {
     int version;
     QStringList (*statements)(const Dialect&);
+    bool (*check)(Database& db, QString* report, QString* error) = nullptr;
 };
 const MigrationStep migrationSteps[] = {
     { 2, invoiceImportTables },
+    { 3, noStatements, productcodes::migrate },
 };
 static_assert(std::size(migrationSteps) == Database::schemaVersion - 1, "one step per version after the first");
 
@@ -503,6 +512,13 @@ bool Database::migrate(int from)
         }
         for (const QString& s : step.statements(m_dialect))
             ok = ok && run(db, s);
+        QString report;
+        if (ok && step.check) {
+            QString why;
+            ok = step.check(*this, &report, &why);
+            if (!ok)
+                fail(why);
+        }
         if (server)
             ok = ok
                 && run(db,
@@ -518,6 +534,8 @@ bool Database::migrate(int from)
             fail(why);
             return false;
         }
+        if (!report.isEmpty())
+            Prompt::instance().warning(report, QStringLiteral("Atualização do banco de dados"));
     }
     return true;
 }

@@ -142,7 +142,7 @@ QList<TableDef> build()
             "Codigo:N|Descricao:T50|Valor:$|Estoque:N|Unidade:T5|Marca:T30|Categoria:T30|PrecoCusto:$|"
             "EstoqueMinimo:N|Margem:N|FotoProduto:T255|Qtd:N|MonitorarEstq:T3|PermiteVenda:T3|DataVencimento:D|"
             "VendaKg:T1|PrecoAtacado:$|QtdAtacado:N",
-            "ByCodigo=Codigo;ByDescricao=Descricao" },
+            "ByCodigo=Codigo;ByDescricao=Descricao;!UnicoCodigo=Codigo" },
         { "tbCategoria", "tbCategoria.db", "", "Categoria:T30", "" },
         { "tbMarcas", "tbMarcas.db", "", "Marca:T30", "" },
         { "tbMedidas", "tbMedidas.db", "", "UnMedida:T5", "" },

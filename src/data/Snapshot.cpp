@@ -1,6 +1,7 @@
 #include "data/Snapshot.h"
 
 #include "data/Database.h"
+#include "data/ProductCodes.h"
 #include "data/Schema.h"
 
 #include <QPointer>
@@ -69,6 +70,9 @@ bool copyAll(Database& from, Database& to, QString* error)
             *error = what + QStringLiteral(": ") + q.lastError().text();
         return false;
     };
+    // A database still holding repeated product codes is copied as it is (see productcodes).
+    if (!productcodes::beforeCopy(from, to, error))
+        return false;
     for (const schema::TableDef& t : schema::tables()) {
         QSqlQuery clear(to.sql());
         if (!clear.exec(QStringLiteral("DELETE FROM %1").arg(schema::quote(t.name))))
@@ -105,6 +109,8 @@ bool copyAll(Database& from, Database& to, QString* error)
             }
         }
     }
+    if (!productcodes::afterCopy(from, to, error))
+        return false;
     QSqlQuery pw(from.sql());
     if (!pw.exec(QStringLiteral("SELECT valor FROM %1 WHERE chave = 'table_password'").arg(from.metaTableName()))
         || !pw.next())

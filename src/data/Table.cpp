@@ -1,6 +1,7 @@
 #include "data/Table.h"
 
 #include "data/Database.h"
+#include "data/RecordRules.h"
 #include "platform/Prompt.h"
 
 #include <QSqlError>
@@ -677,10 +678,21 @@ bool Table::post()
     if (m_state == State::Browse)
         return true;
     for (int i = 0; i < m_def->fields.size(); ++i)
-        if (const auto problem = schema::check(*m_def, m_def->fields[i], m_buffer[i]))
-            return fail(*problem);
+        if (const auto problem = schema::check(*m_def, m_def->fields[i], m_buffer[i])) {
+            fail(*problem);
+            Q_EMIT postRefused(m_def->fields[i].name);
+            return false;
+        }
     if (m_beforePost && !m_beforePost(*this))
         return false;
+    // The record's own rules, whichever command or move is storing it.
+    if (const auto refusal = recordrules::apply(*this)) {
+        m_error = refusal->message;
+        if (m_reportErrors)
+            Prompt::instance().message(refusal->message, refusal->title, refusal->icon);
+        Q_EMIT postRefused(refusal->field);
+        return false;
+    }
 
     return m_state == State::Insert ? postInsert() : postEdit();
 }

@@ -141,6 +141,9 @@ Q_SIGNALS:
     void rowsChanged();
     void afterPost();
     void afterDelete();
+    // A post was refused because of this field (empty when no field is to blame); the pending
+    // record stays as typed. Bound boxes take the focus from it.
+    void postRefused(const QString& field);
 
 private:
     bool checkActive();

@@ -8,7 +8,7 @@
 
 namespace clients {
 
-int nextCode(Database& db) { return registry::nextCode(db, QStringLiteral("tbCliente")); }
+qint64 nextCode(Database& db) { return registry::nextCode(db, QStringLiteral("tbCliente")); }
 
 QString mailto(const QString& email, const QString& name)
 {

@@ -13,7 +13,7 @@ namespace clients {
 
 // The number a new client gets: the highest Codigo + 1, or 1 when no client has a number. It is
 // the highest in the whole table, whatever order or restriction a screen shows.
-int nextCode(Database& db);
+qint64 nextCode(Database& db);
 
 // The "mailto:" address of the "email" button. Every part is percent-encoded, so a name with "&"
 // or "?" stays inside the body instead of starting another field of the message.

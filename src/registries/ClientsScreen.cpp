@@ -254,7 +254,7 @@ void TFormCliente::novo()
         return;
     if (!t.isEmpty() && !t.last())
         return;
-    const int code = clients::nextCode(m_db);
+    const qint64 code = clients::nextCode(m_db);
     if (!t.insert())
         return;
     t.setValue(QStringLiteral("Codigo"), code);

@@ -2,7 +2,9 @@
 
 #include "data/Database.h"
 #include "data/Query.h"
+#include "data/RecordRules.h"
 #include "data/Schema.h"
+#include "data/Table.h"
 
 namespace roles {
 
@@ -32,6 +34,39 @@ bool isRegistered(Database& db, const QString& typed)
         if (comparable(role).startsWith(t))
             return true;
     return false;
+}
+
+bool nameTaken(Database& db, const QString& table, const QString& field, const QString& name, qint64 exceptRow)
+{
+    const schema::TableDef& def = *schema::table(table);
+    // Few names: compared here, where accents can be set aside, rather than by the database.
+    const sql::Result r = sql::select(db,
+        QStringLiteral("SELECT %1, %2 FROM %3")
+            .arg(db.dialect().rowKey(def), schema::quote(def.field(field)->name), schema::quote(def.name)));
+    const QString wanted = comparable(name);
+    for (const QVariantList& row : r.rows)
+        if (row.value(0).toLongLong() != exceptRow && comparable(row.value(1).toString()) == wanted)
+            return true;
+    return false;
+}
+
+void installRules()
+{
+    recordrules::install(
+        QStringLiteral("tbFuncao"), QStringLiteral("name"), [](const Table& t) -> std::optional<recordrules::Refusal> {
+            const QString field = QStringLiteral("Funcao");
+            if (!recordrules::touches(t, { field }))
+                return std::nullopt;
+            const QString name = t.text(field).trimmed();
+            if (name.isEmpty())
+                return recordrules::Refusal { t.state() == Table::State::Insert
+                        ? QStringLiteral("Preencha o nome da Função para adicionar!")
+                        : QStringLiteral("O nome da Função não pode ficar em branco!"),
+                    field, PromptIcon::None, {} };
+            if (nameTaken(t.database(), QStringLiteral("tbFuncao"), field, name, t.rowId()))
+                return recordrules::Refusal { QStringLiteral("Função Já Cadastrada"), field, PromptIcon::None, {} };
+            return std::nullopt;
+        });
 }
 
 QStringList staffNames(Database& db, const QString& role)

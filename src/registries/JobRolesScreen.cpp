@@ -25,6 +25,7 @@ TFormFuncao::TFormFuncao(Database& db, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Cadastro Função"));
     setObjectName(QStringLiteral("TFormFuncao"));
+    roles::installRules();
     m_table = new Table(db, QStringLiteral("tbFuncao"), this);
 
     m_name = new QLineEdit(this);

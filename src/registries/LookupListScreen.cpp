@@ -2,6 +2,7 @@
 
 #include "data/Table.h"
 #include "platform/Prompt.h"
+#include "registries/ProductRules.h"
 #include "widgets/FieldLink.h"
 #include "widgets/Navigator.h"
 #include "widgets/TableModel.h"
@@ -21,6 +22,7 @@ LookupListScreen::LookupListScreen(Database& db, const Kind& kind, QWidget* pare
     , m_kind(kind)
     , m_table(new Table(db, kind.table, this))
 {
+    products::installRules();
     setWindowTitle(kind.caption);
     auto* group = new QGroupBox(kind.group, this);
     auto* form = new QVBoxLayout(group);
@@ -91,6 +93,7 @@ void LookupListScreen::adicionar()
         return;
     if (!m_table->setValue(m_kind.field, name) || !m_table->post()) {
         m_table->cancel();
+        m_name->setFocus();
         return;
     }
     m_table->findNearest({ name });

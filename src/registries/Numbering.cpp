@@ -5,6 +5,8 @@
 #include "data/Schema.h"
 #include "data/Table.h"
 
+#include <cmath>
+
 namespace registry {
 
 namespace {
@@ -19,7 +21,7 @@ namespace {
 
 } // namespace
 
-int nextCode(Database& db, const QString& tableName)
+qint64 nextCode(Database& db, const QString& tableName)
 {
     const schema::TableDef* def = schema::table(tableName);
     if (!def)
@@ -28,7 +30,7 @@ int nextCode(Database& db, const QString& tableName)
         QStringLiteral("SELECT MAX(%1) FROM %2")
             .arg(codeColumn(*def, QStringLiteral("Codigo")), schema::quote(def->name)));
     const QVariant highest = r.scalar();
-    return highest.isNull() ? 1 : int(highest.toLongLong()) + 1;
+    return highest.isNull() ? 1 : qint64(std::llround(highest.toDouble())) + 1;
 }
 
 bool postNumbered(Table& table)

@@ -12,7 +12,7 @@ namespace registry {
 // The number the next record of a catalogue table gets. It is the highest in the whole table,
 // whatever order, range or record a screen happens to show, so a record whose number was blanked
 // never makes the table look empty.
-int nextCode(Database& db, const QString& tableName);
+qint64 nextCode(Database& db, const QString& tableName);
 
 // Saves the table's pending record. A new record keeps the number it was shown with unless another
 // program saved a record with that number meanwhile; then it takes the next free one, so no number

@@ -15,8 +15,17 @@ double salePrice(double cost, double margin);
 // The message to show, or nullopt when the product may be saved.
 std::optional<QString> missingFields(const QString& code, const QString& description, const QString& price);
 
-// Whether a product with this code is already stored.
-bool codeExists(Database& db, double code);
+// Whether a product with this code is already stored (other than the row exceptRow).
+bool codeExists(Database& db, double code, qint64 exceptRow = -1);
+
+// "Esse Codigo de Produto Já foi Cadastrado!"
+QString codeTakenMessage();
+
+// The rules of every store of a product (see recordrules): code, description and price given, the
+// code of at most 13 digits and no other product's, prices not negative and within range. And the
+// rules of the three lookup lists (brands, units, categories): a name, and none already listed,
+// compared without regard to case or accents.
+void installRules();
 
 // Stock entries of the product: a product that has them cannot be deleted.
 bool hasStockEntries(Database& db, double code);

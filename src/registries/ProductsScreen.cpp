@@ -1,5 +1,6 @@
 #include "registries/ProductsScreen.h"
 
+#include "data/ProductCodes.h"
 #include "data/Query.h"
 #include "data/Table.h"
 #include "platform/Formats.h"
@@ -68,6 +69,7 @@ TFormProdutos::TFormProdutos(Database& db, QWidget* parent)
     , m_db(db)
     , m_table(new Table(db, QStringLiteral("tbProdutos"), this))
 {
+    products::installRules();
     setWindowTitle(QStringLiteral("Cadastro"));
     setObjectName(QStringLiteral("TFormProdutos"));
     m_table->setIndexName(QStringLiteral("ByCodigo"));
@@ -82,19 +84,6 @@ TFormProdutos::TFormProdutos(Database& db, QWidget* parent)
     buildForm();
     bindFields();
 
-    // The checks hold for every way a product gets stored: the save buttons, and the automatic
-    // save of a move. The stock figure the screen writes itself is not the user's edit.
-    m_table->setBeforePost([this](Table& t) {
-        if (m_showing)
-            return true;
-        if (t.state() == Table::State::Insert && !t.value(QStringLiteral("Codigo")).isNull()
-            && products::codeExists(m_db, t.number(QStringLiteral("Codigo")))) {
-            Prompt::instance().show(QStringLiteral("Esse Codigo de Produto Já foi Cadastrado!"));
-            return false;
-        }
-        return checkRequired();
-    });
-
     connect(m_table, &Table::recordChanged, this, &TFormProdutos::showCurrent);
     connect(m_table, &Table::stateChanged, this, &TFormProdutos::applyButtons);
     connect(m_table, &Table::afterPost, this, &TFormProdutos::applyCodeLock);
@@ -103,6 +92,14 @@ TFormProdutos::TFormProdutos(Database& db, QWidget* parent)
     m_table->open();
     m_table->last();
     applyButtons();
+    // A database that came with repeated codes says which, until they are resolved; the unique
+    // index follows as soon as they are.
+    if (!productcodes::ensureIndex(m_db)) {
+        const QList<double> repeated = productcodes::repeated(m_db);
+        if (!repeated.isEmpty())
+            Prompt::instance().warning(productcodes::repeatedMessage(repeated));
+    }
+    connect(m_table, &Table::afterDelete, this, [this] { productcodes::ensureIndex(m_db); });
     if (m_table->isEmpty())
         incluirNovo();
     else
@@ -396,19 +393,6 @@ void TFormProdutos::applyButtons()
         m_report->setEnabled(!inserting);
         m_generate->setVisible(inserting);
     }
-}
-
-bool TFormProdutos::checkRequired()
-{
-    const auto text = [this](const char* f) {
-        const QVariant v = m_table->value(QLatin1String(f));
-        return v.isNull() ? QString() : v.toString();
-    };
-    if (const auto missing = products::missingFields(text("Codigo"), text("Descricao"), text("Valor"))) {
-        Prompt::instance().show(*missing);
-        return false;
-    }
-    return true;
 }
 
 // --- Commands --------------------------------------------------------------------------------

@@ -84,7 +84,6 @@ private:
     void showPicture();
     void applyCodeLock();
     void applyButtons();
-    bool checkRequired();
 
     Database& m_db;
     Table* m_table;

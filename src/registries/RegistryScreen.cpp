@@ -116,7 +116,7 @@ void RegistryScreen::novo()
     // Whether the table is empty is a matter of its records, not of the number the current one shows.
     if (t.recordCount() > 0 && !t.last())
         return;
-    const int code = registry::nextCode(m_db, m_setup.tableName);
+    const qint64 code = registry::nextCode(m_db, m_setup.tableName);
     if (!t.insert())
         return;
     t.setValue(QStringLiteral("Codigo"), code);

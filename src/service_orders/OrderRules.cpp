@@ -3,7 +3,11 @@
 #include "data/Database.h"
 #include "data/Passwords.h"
 #include "data/Query.h"
+#include "data/RecordRules.h"
+#include "data/Schema.h"
+#include "data/Table.h"
 #include "platform/Folders.h"
+#include "registries/ValueRanges.h"
 
 #include <cmath>
 
@@ -18,16 +22,135 @@ QStringList states()
 
 bool isLocked(const QString& andamento) { return andamento.trimmed().toUpper() == finished; }
 
-int nextNumber(Database& db)
+QString lockedMessage()
+{
+    return QStringLiteral("Prezado Operador:\nRegistro já finalizada Não Possivel mais Alteração!\n     Para Inserir "
+                          "um Novo Tecle (F5)!");
+}
+
+QString kindMessage() { return QStringLiteral("Selecione se é Orçamento ou Ordem de Serviço"); }
+
+QString discountRefusal() { return QStringLiteral("Prezado Operador: Valor do Desconto não Permitido !"); }
+
+namespace {
+
+    using recordrules::Refusal;
+
+    std::optional<Refusal> told(const QString& text, const QString& field)
+    {
+        return Refusal { text, field, PromptIcon::Information, {} };
+    }
+
+    // A finished order, as stored, keeps its data: only reopening (its state), the receipt of its
+    // payment and the total recomputed from its items may change it. The boxes are locked too;
+    // this holds for whatever else writes the record.
+    std::optional<Refusal> finishedKept(const Table& t)
+    {
+        if (t.state() != Table::State::Edit || !isLocked(t.text(QStringLiteral("Andamento"))))
+            return std::nullopt;
+        static const QStringList mayChange = { QStringLiteral("Andamento"), QStringLiteral("ForPagamento"),
+            QStringLiteral("DtOs"), QStringLiteral("HrAlteracao"), QStringLiteral("VrTotal") };
+        QStringList changed;
+        for (const schema::Field& f : t.def().fields)
+            if (t.isFieldModified(f.name) && !mayChange.contains(f.name, Qt::CaseInsensitive))
+                changed << f.name;
+        if (changed.isEmpty())
+            return std::nullopt;
+        QStringList columns;
+        for (const QString& f : std::as_const(changed))
+            columns << schema::quote(f);
+        const sql::Result stored = sql::select(t.database(),
+            QStringLiteral("SELECT Andamento, %1 FROM TOrdemServico WHERE Chave = ?").arg(columns.join(u',')),
+            { t.value(QStringLiteral("Chave")) });
+        if (!stored.ok() || stored.size() == 0 || !isLocked(stored.rows[0][0].toString()))
+            return std::nullopt;
+        for (int i = 0; i < changed.size(); ++i) {
+            const schema::Field& f = *t.def().field(changed[i]);
+            const QVariant before = schema::toStorage(f, schema::fromStorage(f, stored.rows[0][i + 1]));
+            const QVariant after = schema::toStorage(f, t.value(f.name));
+            // A discount a finished order never had is written as 0,00 by its totals.
+            if (before.isNull() && f.name == QLatin1String("Desconto") && after.toDouble() == 0)
+                continue;
+            if (before != after || before.isNull() != after.isNull())
+                return told(lockedMessage(), f.name);
+        }
+        return std::nullopt;
+    }
+
+} // namespace
+
+void installRules()
+{
+    const QString order = QStringLiteral("TOrdemServico");
+    recordrules::roundToCents(order, { QStringLiteral("Desconto") });
+    recordrules::install(order, QStringLiteral("finished kept"), finishedKept);
+    recordrules::install(order, QStringLiteral("kind"), [](const Table& t) -> std::optional<Refusal> {
+        // Finishing needs the kind, whichever way it is done: an order without it is never counted.
+        if (recordrules::touches(t, { QStringLiteral("Andamento"), QStringLiteral("OsOc") })
+            && isLocked(t.text(QStringLiteral("Andamento"))) && t.text(QStringLiteral("OsOc")).isEmpty())
+            return told(kindMessage(), QStringLiteral("OsOc"));
+        return std::nullopt;
+    });
+    recordrules::install(order, QStringLiteral("number"), [](const Table& t) -> std::optional<Refusal> {
+        // A number typed over (the number panel) may not be another order's.
+        if (!t.isFieldModified(QStringLiteral("Codigo")))
+            return std::nullopt;
+        const QVariant number = t.value(QStringLiteral("Codigo"));
+        if (number.isNull() || number.toDouble() < 1
+            || ranges::recordNumberProblem(number.toDouble(), QStringLiteral("Nº Ordem")))
+            return told(QStringLiteral("Digite um número de O.S válido!"), QStringLiteral("Codigo"));
+        if (numberTaken(t.database(), number.toDouble(), t.value(QStringLiteral("Chave")).toLongLong()))
+            return told(
+                QStringLiteral("Já existe uma O.S com o número %1! Digite outro número.").arg(number.toLongLong()),
+                QStringLiteral("Codigo"));
+        return std::nullopt;
+    });
+    recordrules::install(order, QStringLiteral("seller"), [](const Table& t) -> std::optional<Refusal> {
+        const QVariant seller = t.value(QStringLiteral("CodVendedor"));
+        if (recordrules::touches(t, { QStringLiteral("CodVendedor") }) && !seller.isNull()
+            && !isEmployee(t.database(), seller.toDouble()))
+            return told(QStringLiteral("Código de vendedor não cadastrado! Informe o código de um funcionário."),
+                QStringLiteral("CodVendedor"));
+        return std::nullopt;
+    });
+    recordrules::install(order, QStringLiteral("discount"), [](const Table& t) -> std::optional<Refusal> {
+        if (auto r = ranges::money(t, QStringLiteral("Desconto"), QStringLiteral("Valor Desconto R$")))
+            return r;
+        // The discount was measured against the items of its time; items removed since may leave it
+        // above what the order now allows. Finishing measures it again.
+        if (!recordrules::touches(t, { QStringLiteral("Andamento"), QStringLiteral("Desconto") })
+            || !isLocked(t.text(QStringLiteral("Andamento"))))
+            return std::nullopt;
+        Database& db = t.database();
+        if (!discountAllowed(t.number(QStringLiteral("Desconto")),
+                itemSum(db, t.value(QStringLiteral("Chave")).toLongLong()), maxDiscountPercent(db)))
+            return told(discountRefusal(), QStringLiteral("Desconto"));
+        return std::nullopt;
+    });
+
+    const QString items = QStringLiteral("tbitemsordem");
+    recordrules::roundToCents(items, { QStringLiteral("ValorUni"), QStringLiteral("Valor") });
+    recordrules::install(items, QStringLiteral("ranges"), [](const Table& t) {
+        // A negative line is a return: quantities and prices are taken with their sign.
+        auto r = ranges::quantity(t, QStringLiteral("Qtd"), QStringLiteral("Qtd"), ranges::Sign::Any);
+        if (!r)
+            r = ranges::money(t, QStringLiteral("ValorUni"), QStringLiteral("Preço Unitario"), ranges::Sign::Any);
+        if (!r)
+            r = ranges::recordNumber(t, QStringLiteral("CodBarra"), QStringLiteral("Codigo"));
+        return r;
+    });
+}
+
+qint64 nextNumber(Database& db)
 {
     const sql::Result last
         = sql::select(db, QStringLiteral("SELECT Codigo FROM TOrdemServico ORDER BY Chave DESC LIMIT 1"));
     if (last.ok() && last.size() > 0 && !last.rows[0][0].isNull())
-        return int(std::llround(last.rows[0][0].toDouble())) + 1;
+        return qint64(std::llround(last.rows[0][0].toDouble())) + 1;
     if (last.ok() && last.size() == 0)
         return 1;
     const QVariant highest = sql::select(db, QStringLiteral("SELECT MAX(Codigo) FROM TOrdemServico")).scalar();
-    return highest.isNull() ? 1 : int(std::llround(highest.toDouble())) + 1;
+    return highest.isNull() ? 1 : qint64(std::llround(highest.toDouble())) + 1;
 }
 
 std::optional<qint64> insertNew(Database& db, const QDate& today, const QTime& now, QString* error)
@@ -44,7 +167,7 @@ std::optional<qint64> insertNew(Database& db, const QDate& today, const QTime& n
     QString lockError;
     if (!sql::lockNumbering(db, QStringLiteral("TOrdemServico"), &lockError))
         return failed(lockError);
-    const int number = nextNumber(db);
+    const qint64 number = nextNumber(db);
     const sql::Result r = sql::exec(db,
         QStringLiteral("INSERT INTO TOrdemServico (Codigo, Andamento, Data, HrOs, DataEntrega, ForPagamento, Desconto, "
                        "VrTotal) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),

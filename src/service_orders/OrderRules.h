@@ -26,10 +26,23 @@ QStringList states();
 // A finished order refuses every change until the administrator reopens it.
 bool isLocked(const QString& andamento);
 
+// What the screen says when a finished order is changed, and when an order is finished without
+// its kind.
+QString lockedMessage();
+QString kindMessage();
+// "Prezado Operador: Valor do Desconto não Permitido !"
+QString discountRefusal();
+
+// The rules of every store of an order and of its items (see recordrules): a finished order needs
+// its kind and a discount within the limit of what its items come to now; a typed number is a
+// number no other order has; the seller is an employee; a finished order keeps everything but its
+// state, payment and receipt; amounts, quantities and numbers within range.
+void installRules();
+
 // The number a new order gets: the number of the last order in Chave order plus 1, 1 on an empty
 // table. A last order without a number continues after the highest number instead, so no new
 // order takes a number already given.
-int nextNumber(Database& db);
+qint64 nextNumber(Database& db);
 
 // Stores a new order at once ("EM ABERTO", today, now, "DINHEIRO", no discount, total 0) with its
 // number, both in one transaction so that two computers cannot take the same number. The new

@@ -14,6 +14,7 @@
 #include "registries/JobRoles.h"
 #include "registries/ProductStock.h"
 #include "registries/ServiceOrderClientPicker.h"
+#include "registries/ValueRanges.h"
 #include "service_orders/OrderPanels.h"
 #include "service_orders/OrderRules.h"
 #include "service_orders/OrderSearchPanels.h"
@@ -74,10 +75,9 @@ private:
     QScrollArea* m_scroller;
 };
 
-const QString lockedText = QStringLiteral(
-    "Prezado Operador:\nRegistro já finalizada Não Possivel mais Alteração!\n     Para Inserir um Novo Tecle (F5)!");
+const QString lockedText = orders::lockedMessage();
 const QString noOrderText = QStringLiteral("Atenção! Clique no botão Nova OS para iniciar uma Ordem de Serviço");
-const QString kindText = QStringLiteral("Selecione se é Orçamento ou Ordem de Serviço");
+const QString kindText = orders::kindMessage();
 
 // The item grid: the lines can be typed into, except the computed subtotal. Each cell typed is
 // stored at once and the totals follow.
@@ -150,6 +150,7 @@ TFormOrdem::TFormOrdem(Database& db, const QString& accessLevel, QWidget* parent
 {
     setObjectName(QStringLiteral("TFormOrdem"));
     setWindowTitle(QStringLiteral("Ordem de Serviços / Orçamento"));
+    orders::installRules();
     m_order = new Table(db, QStringLiteral("TOrdemServico"), this);
     m_items = new Table(db, QStringLiteral("tbitemsordem"), this);
     m_captionsTable = new Table(db, QStringLiteral("tbCamposRef"), this);
@@ -173,33 +174,16 @@ TFormOrdem::TFormOrdem(Database& db, const QString& accessLevel, QWidget* parent
         // The boxes have just shown the record again (and enabled themselves): the lock comes after.
         Os_Finalizadas();
     });
-    // Checks every store of an order, whichever command stores it.
-    m_order->setBeforePost([this](Table& t) {
-        if (orders::isLocked(t.text(QStringLiteral("Andamento"))) && t.text(QStringLiteral("OsOc")).isEmpty()) {
-            Prompt::instance().information(kindText);
-            return false;
-        }
-        // A number typed over (the number panel) may not be another order's: checked on every store,
-        // so that moving away does not store it either.
-        if (t.isFieldModified(QStringLiteral("Codigo"))) {
-            const QVariant number = t.value(QStringLiteral("Codigo"));
-            if (number.isNull() || number.toDouble() < 1) {
-                Prompt::instance().information(QStringLiteral("Digite um número de O.S válido!"));
-                return false;
-            }
-            if (orders::numberTaken(m_db, number.toDouble(), t.value(QStringLiteral("Chave")).toLongLong())) {
-                Prompt::instance().information(
-                    QStringLiteral("Já existe uma O.S com o número %1! Digite outro número.").arg(number.toLongLong()));
-                return false;
-            }
-        }
-        const QVariant seller = t.value(QStringLiteral("CodVendedor"));
-        if (!seller.isNull() && !orders::isEmployee(m_db, seller.toDouble())) {
-            Prompt::instance().information(
-                QStringLiteral("Código de vendedor não cadastrado! Informe o código de um funcionário."));
-            return false;
-        }
-        return true;
+    // A refused discount (finishing measures it again) opens its panel, as the discount command does.
+    connect(m_order, &Table::postRefused, this, [this](const QString& field) {
+        if (field.compare(QLatin1String("Desconto"), Qt::CaseInsensitive) != 0 || !hasOrder())
+            return;
+        m_receiving->hide();
+        m_itemSum = orders::itemSum(m_db, currentChave());
+        m_discountBefore = m_order->value(QStringLiteral("Desconto"));
+        m_discount->show();
+        m_discount->discount->setFocus(Qt::OtherFocusReason);
+        m_discount->discount->selectAll();
     });
     qApp->installEventFilter(this);
     // Enter walks the order's boxes; the boxes that act on Enter keep it.
@@ -1061,8 +1045,10 @@ void TFormOrdem::finalizar()
     }
     if (kind == orders::kindQuote) {
         m_order->setValue(QStringLiteral("Andamento"), orders::finished);
-        if (!totalizar())
+        if (!totalizar()) {
+            keepUnfinished();
             return;
+        }
         m_reopen->show();
         Prompt::instance().information(QStringLiteral("Orçamento finalizado com sucesso!"));
         Os_Finalizadas();
@@ -1128,12 +1114,22 @@ void TFormOrdem::confirmarRecebimento()
     if (!totalizar())
         return;
     m_order->setValue(QStringLiteral("Andamento"), orders::finished);
-    if (!m_order->post())
+    if (!m_order->post()) {
+        keepUnfinished();
         return;
+    }
     m_reopen->show();
     Prompt::instance().information(QStringLiteral("O.S finalizada com sucesso!"));
     Os_Finalizadas();
     m_receiving->hide();
+}
+
+void TFormOrdem::keepUnfinished()
+{
+    // A refused finish leaves the order in the state it had, open to the change it was refused for.
+    if (m_order->state() != Table::State::Browse && orders::isLocked(m_order->text(QStringLiteral("Andamento"))))
+        m_order->setValue(QStringLiteral("Andamento"), orders::isLocked(m_stateBefore) ? QString() : m_stateBefore);
+    Os_Finalizadas();
 }
 
 void TFormOrdem::toggleReopen()
@@ -1337,6 +1333,13 @@ bool TFormOrdem::writeItem(const Product& p, const QString& quantityText)
         Prompt::instance().error(quantity.error);
         return false;
     }
+    // A barcode read into the quantity box is no quantity.
+    if (const auto problem = ranges::quantityProblem(quantity.value, QStringLiteral("Qtd"), ranges::Sign::Any)) {
+        Prompt::instance().warning(*problem);
+        m_quantity->setFocus(Qt::OtherFocusReason);
+        m_quantity->selectAll();
+        return false;
+    }
     if (m_items->state() != Table::State::Browse && !m_items->post())
         return false;
     // Only a row with nothing in it is filled; a typed service line stays as it is.
@@ -1485,7 +1488,7 @@ void TFormOrdem::confirmDiscount()
         return;
     const QVariant typed = m_order->value(QStringLiteral("Desconto"));
     if (!orders::discountAllowed(typed.toDouble(), m_itemSum, orders::maxDiscountPercent(m_db))) {
-        Prompt::instance().information(QStringLiteral("Prezado Operador: Valor do Desconto não Permitido !"));
+        Prompt::instance().information(orders::discountRefusal());
         m_order->edit();
         m_order->setValue(QStringLiteral("Desconto"), 0.0);
         m_discount->discount->setFocus(Qt::OtherFocusReason);

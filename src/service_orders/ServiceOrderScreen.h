@@ -139,6 +139,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void keepUnfinished();
     struct Product {
         double code = 0;
         QString description;

@@ -1,5 +1,7 @@
 #include "widgets/EditMask.h"
 
+#include <algorithm>
+
 EditMask EditMask::parse(const QString& mask)
 {
     EditMask m;
@@ -77,11 +79,54 @@ EditMask EditMask::parse(const QString& mask)
         }
     }
     m.m_qtMask += u';' + QString(m.m_blank);
+    if (QString(body).remove(u'!') == QLatin1String("\\(99\\)0000-0000")) {
+        m.m_phone = true;
+        m.m_qtMask.clear();
+    }
     return m;
+}
+
+EditMask::Result EditMask::readPhone(const QString& typed, bool saveLiterals)
+{
+    // The area code is what stands in the parentheses; without them, ten or eleven digits begin
+    // with it and eight or nine have none.
+    auto digitsOf = [](const QString& s) {
+        QString d;
+        for (const QChar c : s)
+            if (c.isDigit())
+                d += c;
+        return d;
+    };
+    QString area, number;
+    const int open = typed.indexOf(u'('), close = typed.indexOf(u')');
+    if (open >= 0 && close > open) {
+        area = digitsOf(typed.mid(open + 1, close - open - 1));
+        number = digitsOf(typed.mid(close + 1));
+    } else {
+        number = digitsOf(typed);
+        if (number.size() > 9) {
+            area = number.left(2);
+            number = number.mid(2);
+        }
+    }
+    if (area.isEmpty() && number.isEmpty())
+        return { QString(), true };
+    const bool complete = (area.isEmpty() || area.size() == 2) && (number.size() == 8 || number.size() == 9);
+    const int cut = std::max<int>(0, number.size() - 4);
+    const QString shownArea = area.isEmpty() ? QStringLiteral("  ") : area;
+    const QString value
+        = saveLiterals ? u'(' + shownArea + u')' + number.left(cut) + u'-' + number.mid(cut) : shownArea + number;
+    return { value, complete };
 }
 
 EditMask::Result EditMask::read(const QString& displayText) const
 {
+    if (m_phone) {
+        const Result phone = readPhone(displayText, m_saveLiterals);
+        if (phone.complete)
+            return phone;
+        // Not a phone yet: what was typed, read by the positions of the older form.
+    }
     Result r { QString(), true };
     bool anyTyped = false;
     QString out;
@@ -103,6 +148,8 @@ EditMask::Result EditMask::read(const QString& displayText) const
             out += c;
         }
     }
+    if (m_phone) // digits that make no phone are never taken for an empty box
+        return { anyTyped ? out : displayText, false };
     if (!anyTyped)
         return { QString(), true };
     r.value = out;

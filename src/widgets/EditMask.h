@@ -9,13 +9,19 @@
 // '#' a digit or sign, '\' makes the next character a literal, '>' '<' change case, '!' is a
 // display hint. After the first ';' comes 1 (store the literals with the value) or 0, and the
 // character shown for blanks.
+//
+// The phone mask "!\(99\)0000-0000" takes a mobile's nine digits as well: a phone box takes
+// (99)9999-9999 and (99)99999-9999, typed with or without the punctuation, and stores either form
+// with its literals; a number kept in the older form reads back as it is.
 class EditMask {
 public:
     EditMask() = default;
     static EditMask parse(const QString& mask);
 
     bool isNull() const { return m_positions.isEmpty(); }
-    // The same mask for QLineEdit::setInputMask.
+    bool isPhone() const { return m_phone; }
+    // The same mask for QLineEdit::setInputMask; empty for the phone mask, whose two lengths no
+    // fixed mask holds.
     QString qtInputMask() const { return m_qtMask; }
     bool saveLiterals() const { return m_saveLiterals; }
     QChar blank() const { return m_blank; }
@@ -26,6 +32,8 @@ public:
     };
     // Reads what a masked box shows (one character per position, blanks as blank()).
     Result read(const QString& displayText) const;
+    // A phone typed any way ("81999887766", "(81) 99988-7766") in the stored form.
+    static Result readPhone(const QString& typed, bool saveLiterals = true);
 
 private:
     struct Position {
@@ -36,5 +44,6 @@ private:
     QList<Position> m_positions;
     QString m_qtMask;
     bool m_saveLiterals = true;
+    bool m_phone = false;
     QChar m_blank = u'_';
 };

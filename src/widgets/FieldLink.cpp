@@ -5,11 +5,16 @@
 #include "platform/Prompt.h"
 #include "widgets/TRealEdit.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpressionValidator>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
 
 using schema::FieldType;
 
@@ -36,6 +41,20 @@ FieldLink* FieldLink::bind(QLineEdit* edit, Table& table, const QString& field, 
     } else if (f->type == FieldType::Text && f->width > 0) {
         edit->setMaxLength(f->width);
     }
+    if (link->m_mask.isPhone()) {
+        // Both lengths of a Brazilian phone, typed as the user likes and shown in the stored form
+        // once the box is left.
+        edit->setMaxLength(std::min(f->width > 0 ? f->width : 16, 16));
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9() -]*")), edit));
+        edit->setPlaceholderText(QStringLiteral("(99)99999-9999"));
+        connect(edit, &QLineEdit::editingFinished, link, [link, edit] {
+            const EditMask::Result r = link->m_mask.read(edit->text());
+            if (r.complete && !r.value.isEmpty() && r.value != edit->text())
+                edit->setText(r.value);
+        });
+    }
+    if (options.readOnly)
+        edit->setReadOnly(true);
     if (f->isNumeric())
         edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(edit, &QLineEdit::textEdited, link, [link, edit] {
@@ -58,6 +77,22 @@ FieldLink* FieldLink::bind(QPlainTextEdit* memo, Table& table, const QString& fi
 {
     auto* link = new FieldLink(Kind::Memo, memo, table, field);
     link->m_options.charCase = charCase;
+    const schema::Field* f = table.def().field(field);
+    if (f->type == FieldType::Text && f->width > 0) {
+        // As a line box's maximum length does: what is typed or pasted beyond the field's width is
+        // not taken.
+        const int width = f->width;
+        connect(memo->document(), &QTextDocument::contentsChange, link, [memo, width](int at, int, int added) {
+            const int excess = memo->document()->characterCount() - 1 - width;
+            if (excess <= 0 || added <= 0)
+                return;
+            QTextCursor c(memo->document());
+            const int end = at + added;
+            c.setPosition(std::max(at, end - excess));
+            c.setPosition(end, QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+        });
+    }
     connect(memo, &QPlainTextEdit::textChanged, link, &FieldLink::userChanged);
     link->attach();
     return link;
@@ -106,6 +141,10 @@ FieldLink* FieldLink::bind(QButtonGroup* group, Table& table, const QString& fie
 void FieldLink::attach()
 {
     m_table.addEditor(this, [this] { return flush(); });
+    connect(&m_table, &Table::postRefused, this, [this](const QString& f) {
+        if (f.compare(m_field, Qt::CaseInsensitive) == 0)
+            focusRefused();
+    });
     connect(&m_table, &Table::recordChanged, this, [this] {
         // While the user is typing into this box, the record it edits is the one shown.
         if (!m_dirty || m_table.state() == Table::State::Browse || !m_table.isActive())
@@ -120,6 +159,19 @@ void FieldLink::attach()
             load();
     });
     load();
+}
+
+void FieldLink::focusRefused()
+{
+    QWidget* w = m_widget;
+    if (m_kind == Kind::Radio && !m_group->buttons().isEmpty())
+        w = m_group->checkedButton() ? m_group->checkedButton() : m_group->buttons().first();
+    // A box on a panel that is closed, disabled or only shown stays as it is; its screen says where to go.
+    if (!w || !w->isVisible() || !w->isEnabled())
+        return;
+    if (auto* e = qobject_cast<QLineEdit*>(w); e && e->isReadOnly())
+        return;
+    w->setFocus(Qt::OtherFocusReason);
 }
 
 void FieldLink::applyCase(QLineEdit* edit)
@@ -153,7 +205,7 @@ void FieldLink::load()
     m_loading = true;
     const schema::Field& f = *m_table.def().field(m_field);
     const QVariant v = m_table.isActive() ? m_table.value(m_field) : QVariant();
-    const bool readOnly = m_options.readOnly || !m_table.isActive();
+    // Read-only and enabled are left as the screen set them.
     switch (m_kind) {
     case Kind::Line: {
         auto* e = static_cast<QLineEdit*>(m_widget.data());
@@ -170,19 +222,16 @@ void FieldLink::load()
         else
             text = v.toString();
         e->setText(text);
-        e->setReadOnly(readOnly);
         break;
     }
     case Kind::Real: {
         auto* e = static_cast<TRealEdit*>(m_widget.data());
         e->setValue(v.toDouble());
-        e->setReadOnly(readOnly);
         break;
     }
     case Kind::Memo: {
         auto* e = static_cast<QPlainTextEdit*>(m_widget.data());
         e->setPlainText(v.toString());
-        e->setReadOnly(readOnly);
         break;
     }
     case Kind::Combo: {
@@ -191,23 +240,19 @@ void FieldLink::load()
             c->setEditText(v.toString());
         else
             c->setCurrentIndex(c->findText(v.toString()));
-        c->setEnabled(!readOnly);
         break;
     }
     case Kind::Check: {
         auto* b = static_cast<QCheckBox*>(m_widget.data());
         b->setChecked(!v.isNull() && v.toString() == m_checked);
-        b->setEnabled(!readOnly);
         break;
     }
     case Kind::Radio: {
         const int id = m_values.indexOf(v.toString());
         const bool exclusive = m_group->exclusive();
         m_group->setExclusive(false); // an exclusive group cannot show "none chosen" otherwise
-        for (QAbstractButton* b : m_group->buttons()) {
+        for (QAbstractButton* b : m_group->buttons())
             b->setChecked(m_group->id(b) == id && !v.isNull());
-            b->setEnabled(!readOnly);
-        }
         m_group->setExclusive(exclusive);
         break;
     }

@@ -18,7 +18,12 @@ class TRealEdit;
 // Binds one widget to one field of a Table: the widget shows the current record, typing into it
 // puts the record into editing, and what was typed is written into the record when the cursor
 // posts or moves (a value that does not fit is refused there, with the message, and the edit
-// stays pending). Read-only while the table is closed or empty.
+// stays pending). A box takes no more characters than its field holds, and takes the focus when
+// a post is refused because of its field. Typing while the table is closed stores nothing.
+//
+// Whether a box is read-only or disabled is the screen's to say (a locked order, a number the
+// program gives): showing another record, a reload or a change of state never undoes it. The
+// option readOnly makes a box read-only for good.
 class FieldLink : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +60,7 @@ private:
     enum class Kind { Line, Real, Memo, Combo, Check, Radio };
     FieldLink(Kind kind, QWidget* widget, Table& table, const QString& field);
     void attach();
+    void focusRefused();
     void userChanged();
     QVariant widgetValue(bool* ok);
     void applyCase(QLineEdit* edit);

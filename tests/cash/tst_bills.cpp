@@ -114,6 +114,7 @@ private Q_SLOTS:
     void newNumberIgnoresTheFilter();
     void booklet_data();
     void booklet();
+    void bookletOfAnAmountBeyondTheCent();
     void bookletFailingHalfWayLeavesNothing();
     void bookletRefused_data();
     void bookletRefused();
@@ -272,6 +273,32 @@ void TestBills::booklet()
     QCOMPARE(QApplication::focusWidget(), screen.bookletBox(QStringLiteral("Nº Documento")));
     screen.locateBox()->setFocus(Qt::MouseFocusReason);
     QVERIFY(!screen.bookletPanel()->isVisible());
+}
+
+void TestBills::bookletOfAnAmountBeyondTheCent()
+{
+    Tfreceber screen(db());
+    showAndActivate(screen);
+    screen.gerarParcelas();
+    type(screen.bookletBox(QStringLiteral("Nº Documento")), QStringLiteral("77"));
+    type(screen.bookletBox(QStringLiteral("Cliente (Credor)")), QStringLiteral("MARIA"));
+    type(screen.bookletBox(QStringLiteral("Referência")), QStringLiteral("GELADEIRA"));
+    type(screen.bookletBox(QStringLiteral("Nº Parcelas")), QStringLiteral("12"));
+    type(screen.bookletBox(QStringLiteral("Valor Parcela R$")), QStringLiteral("33,333"));
+    QTest::mouseClick(screen.downPaymentNo(), Qt::LeftButton);
+    screen.gerarParcelaAgora();
+    QCOMPARE(m_prompt->messages(), QStringList { QStringLiteral("Parcelas Geradas Com Sucesso!") });
+    // Each instalment to the cent; the last takes what the cents left, so that they add up.
+    QVariantList expected;
+    for (int i = 0; i < 11; ++i)
+        expected << 33.33;
+    expected << 33.37;
+    QVariantList amounts;
+    for (const QVariant& v :
+        column(db(), Book::Receivables, QStringLiteral("Valordocumento"), QStringLiteral("DocParcela")))
+        amounts << v.toDouble();
+    QCOMPARE(amounts, expected);
+    QCOMPARE(screen.totalLabel()->text(), QStringLiteral("Total: 400,00"));
 }
 
 // A booklet whose third record cannot be stored leaves no record of it behind.

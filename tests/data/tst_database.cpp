@@ -1,6 +1,7 @@
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
 #include "data/Passwords.h"
+#include "data/ProductCodes.h"
 #include "data/Query.h"
 #include "data/Schema.h"
 #include "data/Table.h"
@@ -26,6 +27,8 @@ private Q_SLOTS:
     void refusesWhatIsNotOurs();
     void refusesNewerVersion();
     void migratesFirstVersion();
+    void productCodesBecomeUnique_data();
+    void productCodesBecomeUnique();
     void missingDatabaseWithoutProvisioning();
     void interruptedCreationLeavesNothing();
     void locationFromSettings();
@@ -204,6 +207,71 @@ void TestDatabaseFile::migratesFirstVersion()
     t.db().close();
     QVERIFY2(t.db().reopen(), qPrintable(t.db().errorText()));
     QCOMPARE(sql::select(t.db(), QStringLiteral("SELECT COUNT(*) FROM tbFornecedorProduto")).scalar().toInt(), 1);
+}
+
+void TestDatabaseFile::productCodesBecomeUnique_data()
+{
+    QTest::addColumn<QList<int>>("codes"); // the products of the database before the update
+    QTest::addColumn<QString>("told"); // the repeated codes the user is told about; empty: none
+    QTest::newRow("no code repeated") << QList<int> { 7, 8, 9 } << QString();
+    QTest::newRow("codes repeated") << QList<int> { 7, 9, 7, 8, 9, 9 }
+                                    << QStringLiteral("0000000000007, 0000000000009");
+}
+
+void TestDatabaseFile::productCodesBecomeUnique()
+{
+    QFETCH(QList<int>, codes);
+    QFETCH(QString, told);
+    TestDatabase t;
+    ScriptedPrompt prompt;
+    // The database of the version before: no unique index on the code.
+    QVERIFY(sql::exec(t.db(),
+        QStringLiteral("DROP INDEX %1").arg(t.db().dialect().identifier(QStringLiteral("tbProdutos_UnicoCodigo"))))
+                .ok());
+    for (int code : codes)
+        QVERIFY(
+            sql::exec(t.db(), QStringLiteral("INSERT INTO tbProdutos (Codigo, Descricao) VALUES (?, 'X')"), { code })
+                .ok());
+    QVERIFY(sql::exec(t.db(),
+        testengine::postgres() ? QStringLiteral("UPDATE _kelvora SET valor = '2' WHERE chave = 'schema_version'")
+                               : QStringLiteral("PRAGMA user_version = 2"))
+                .ok());
+    t.db().close();
+    QVERIFY2(t.db().reopen(), qPrintable(t.db().errorText())); // never refused at the start
+    const sql::Result version = sql::select(t.db(),
+        testengine::postgres() ? QStringLiteral("SELECT valor FROM _kelvora WHERE chave = 'schema_version'")
+                               : QStringLiteral("PRAGMA user_version"));
+    QCOMPARE(version.scalar().toInt(), 3);
+    QCOMPARE(sql::select(t.db(), QStringLiteral("SELECT COUNT(*) FROM tbProdutos")).scalar().toInt(), codes.size());
+    const QString report = folders::work() + QStringLiteral("/codigos_repetidos.txt");
+    const QString second = QStringLiteral("INSERT INTO tbProdutos (Codigo, Descricao) VALUES (8, 'OUTRO')");
+    if (told.isEmpty()) {
+        QVERIFY(prompt.shown.isEmpty());
+        QVERIFY(!QFile::exists(report));
+        QVERIFY(productcodes::indexed(t.db()));
+        QVERIFY(!sql::exec(t.db(), second).ok()); // another computer's product with a code taken
+        return;
+    }
+    QCOMPARE(prompt.messages().size(), 1);
+    QVERIFY2(prompt.lastMessage().contains(told), qPrintable(prompt.lastMessage()));
+    QVERIFY(prompt.lastMessage().contains(QDir::toNativeSeparators(report)));
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(file.readAll());
+    QVERIFY(written.contains(QStringLiteral("0000000000007\n0000000000009\n")));
+    QVERIFY(!written.contains(QStringLiteral("0000000000008")));
+    QVERIFY(!productcodes::indexed(t.db()));
+    QCOMPARE(productcodes::repeated(t.db()), (QList<double> { 7, 9 }));
+    // Opened again, the update is not taken twice; the index waits for the repeats to go.
+    prompt.clear();
+    t.db().close();
+    QVERIFY(t.db().reopen());
+    QVERIFY(prompt.shown.isEmpty());
+    QVERIFY(!productcodes::ensureIndex(t.db()));
+    QVERIFY(sql::exec(t.db(), QStringLiteral("DELETE FROM tbProdutos WHERE Codigo IN (7, 9)")).ok());
+    QVERIFY(productcodes::ensureIndex(t.db()));
+    QVERIFY(productcodes::indexed(t.db()));
+    QVERIFY(!sql::exec(t.db(), second).ok());
 }
 
 void TestDatabaseFile::missingDatabaseWithoutProvisioning()

@@ -1,5 +1,6 @@
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
+#include "data/ProductCodes.h"
 #include "data/Query.h"
 #include "data/Schema.h"
 #include "data/Snapshot.h"
@@ -15,6 +16,7 @@ private Q_SLOTS:
     void roundTrip();
     void failedLoadChangesNothing();
     void singleComputerDatabaseLoads();
+    void repeatedProductCodesTravel();
 
 private:
     void fill(Database& db);
@@ -177,6 +179,39 @@ void TestSnapshot::singleComputerDatabaseLoads()
     QString error;
     QVERIFY2(snapshot::load(target, folder, &error), qPrintable(error));
     QCOMPARE(everything(target), before);
+}
+
+void TestSnapshot::repeatedProductCodesTravel()
+{
+    // A database still waiting for its repeated product codes to be resolved is archived and
+    // restored as it is; once they are, the unique index travels with it again.
+    ScriptedPrompt prompt;
+    TestDatabase t;
+    QVERIFY(sql::exec(t.db(),
+        QStringLiteral("DROP INDEX %1").arg(t.db().dialect().identifier(QStringLiteral("tbProdutos_UnicoCodigo"))))
+                .ok());
+    QVERIFY(
+        sql::exec(t.db(), QStringLiteral("INSERT INTO tbProdutos (Codigo, Descricao) VALUES (7, 'A'), (7, 'B')")).ok());
+    QString error;
+    const QString repeated = t.work().file(QStringLiteral("repetidos"));
+    QVERIFY2(snapshot::write(t.db(), repeated, &error), qPrintable(error));
+    ScratchLocation elsewhere(t.work().file(QStringLiteral("outra")));
+    Database target;
+    const Database::Provisioning p { QStringLiteral("outra"), QStringLiteral("outra-senha") };
+    QVERIFY(target.open(elsewhere.location(), &p));
+    QVERIFY(productcodes::indexed(target));
+    QVERIFY2(snapshot::load(target, repeated, &error), qPrintable(error));
+    QCOMPARE(
+        sql::select(target, QStringLiteral("SELECT COUNT(*) FROM tbProdutos WHERE Codigo = 7")).scalar().toInt(), 2);
+    QVERIFY(!productcodes::indexed(target));
+
+    QVERIFY(sql::exec(t.db(), QStringLiteral("DELETE FROM tbProdutos WHERE Descricao = 'B'")).ok());
+    QVERIFY(productcodes::ensureIndex(t.db()));
+    const QString resolved = t.work().file(QStringLiteral("resolvidos"));
+    QVERIFY2(snapshot::write(t.db(), resolved, &error), qPrintable(error));
+    QVERIFY2(snapshot::load(target, resolved, &error), qPrintable(error));
+    QVERIFY(productcodes::indexed(target));
+    QVERIFY(!sql::exec(target, QStringLiteral("INSERT INTO tbProdutos (Codigo, Descricao) VALUES (7, 'C')")).ok());
 }
 
 QTEST_GUILESS_MAIN(TestSnapshot)

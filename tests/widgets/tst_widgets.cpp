@@ -1,6 +1,7 @@
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
 #include "data/Query.h"
+#include "data/RecordRules.h"
 #include "data/Table.h"
 #include "platform/Formats.h"
 #include "widgets/EditMask.h"
@@ -9,9 +10,12 @@
 #include "widgets/TRealEdit.h"
 #include "widgets/TableModel.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
@@ -31,7 +35,12 @@ private Q_SLOTS:
 
     void typingEditsAndMovingPosts();
     void maskedBoxesStoreLiterals();
+    void phoneBoxTakesBothLengths_data();
+    void phoneBoxTakesBothLengths();
     void incompleteMaskIsRefused();
+    void screenReadOnlyOutlivesReloads();
+    void memoTakesNoMoreThanItsField();
+    void refusedPostFocusesTheBoxAndStays();
     void cancelShowsStoredValue();
     void checkAndRadio();
     void gridFollowsCursor();
@@ -48,6 +57,21 @@ void TestWidgets::masks_data()
     QTest::newRow("phone no area") << "!\\(99\\)0000-0000;1;_" << "(__)3333-4444" << "(  )3333-4444" << true;
     QTest::newRow("phone short") << "!\\(99\\)0000-0000;1;_" << "(81)3333-44__" << "(81)3333-44  " << false;
     QTest::newRow("phone empty") << "!\\(99\\)0000-0000;1;_" << "(__)____-____" << "" << true;
+    QTest::newRow("mobile") << "!\\(99\\)0000-0000;1;_"
+                            << "(81)99988-7766"
+                            << "(81)99988-7766" << true;
+    QTest::newRow("mobile, digits only") << "!\\(99\\)0000-0000;1;_"
+                                         << "81999887766"
+                                         << "(81)99988-7766" << true;
+    QTest::newRow("landline, digits only") << "!\\(99\\)0000-0000;1;_"
+                                           << "8133334444"
+                                           << "(81)3333-4444" << true;
+    QTest::newRow("mobile, spaced") << "!\\(99\\)0000-0000;1;_"
+                                    << "(81) 99988 7766"
+                                    << "(81)99988-7766" << true;
+    QTest::newRow("mobile no area") << "!\\(99\\)0000-0000;1;_"
+                                    << "99988-7766"
+                                    << "(  )99988-7766" << true;
     QTest::newRow("cep") << "00000\\-999;1;_" << "50000-123" << "50000-123" << true;
     QTest::newRow("cpf") << "000.000.000\\-99;1;_" << "123.456.789-09" << "123.456.789-09" << true;
     QTest::newRow("date") << "!99/99/0000;1;_" << "01/02/2024" << "01/02/2024" << true;
@@ -203,6 +227,155 @@ void TestWidgets::maskedBoxesStoreLiterals()
     const auto r = sql::select(tdb.db(), QStringLiteral("SELECT Fone, CEP, Data FROM tbCliente"));
     QCOMPARE(r.rows.first(), QVariantList({ "(81)3333-4444", "50000-123", "2024-02-29" }));
     QCOMPARE(date.text(), QStringLiteral("29/02/2024"));
+}
+
+void TestWidgets::phoneBoxTakesBothLengths_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("mobile typed bare") << "81999887766"
+                                       << "(81)99988-7766";
+    QTest::newRow("mobile typed with its punctuation") << "(81)99988-7766"
+                                                       << "(81)99988-7766";
+    QTest::newRow("landline typed bare") << "8133334444"
+                                         << "(81)3333-4444";
+    QTest::newRow("landline with a space") << "(81) 3333-4444"
+                                           << "(81)3333-4444";
+}
+
+void TestWidgets::phoneBoxTakesBothLengths()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, stored);
+    TestDatabase tdb;
+    ScriptedPrompt prompt;
+    // A number kept in the older form is shown as it was.
+    sql::exec(tdb.db(), QStringLiteral("INSERT INTO tbCliente (Codigo, Fone) VALUES (1, '(81)3222-1111')"));
+    Table t(QStringLiteral("tbCliente"));
+    QVERIFY(t.open());
+    QLineEdit phone;
+    FieldLink::bind(&phone, t, QStringLiteral("Fone"),
+        { FieldLink::Case::Normal, QStringLiteral("!\\(99\\)0000-0000;1;_"), {}, false });
+    QCOMPARE(phone.text(), QStringLiteral("(81)3222-1111"));
+    phone.selectAll();
+    QTest::keyClick(&phone, Qt::Key_Backspace);
+    QTest::keyClicks(&phone, keys);
+    QCOMPARE(phone.text(), keys); // typed as the user likes
+    Q_EMIT phone.editingFinished();
+    QCOMPARE(phone.text(), stored); // shown as it is kept once left
+    QVERIFY2(t.post(), qPrintable(prompt.lastMessage()));
+    QCOMPARE(sql::select(tdb.db(), QStringLiteral("SELECT Fone FROM tbCliente")).scalar().toString(), stored);
+    QCOMPARE(phone.text(), stored);
+    // Two digits more make no phone.
+    QTest::keyClicks(&phone, QStringLiteral("11"));
+    QVERIFY(!t.post());
+    QVERIFY(prompt.lastMessage().contains(QStringLiteral("incompleto")));
+    QCOMPARE(sql::select(tdb.db(), QStringLiteral("SELECT Fone FROM tbCliente")).scalar().toString(), stored);
+}
+
+void TestWidgets::screenReadOnlyOutlivesReloads()
+{
+    TestDatabase tdb;
+    ScriptedPrompt prompt;
+    sql::exec(tdb.db(),
+        QStringLiteral("INSERT INTO tbCliente (Codigo, Nome, CIC, UF) VALUES (1, 'ANA', '111', 'PE'), "
+                       "(2, 'BIA', '222', 'SP')"));
+    Table t(QStringLiteral("tbCliente"));
+    t.setIndexName(QStringLiteral("byCodigo"));
+    QLineEdit before, after, fixed, name;
+    QComboBox state;
+    state.addItems({ QStringLiteral("PE"), QStringLiteral("SP") });
+    before.setReadOnly(true); // the screen's word, given before the box is bound
+    FieldLink::bind(&before, t, QStringLiteral("Codigo"));
+    FieldLink::bind(&after, t, QStringLiteral("CIC"));
+    FieldLink::bind(&fixed, t, QStringLiteral("RG"), { FieldLink::Case::Normal, {}, {}, true });
+    FieldLink::bind(&name, t, QStringLiteral("Nome"));
+    FieldLink::bind(&state, t, QStringLiteral("UF"));
+    after.setReadOnly(true); // and after: a locked record
+    state.setEnabled(false);
+    QVERIFY(t.open());
+    const auto stillLocked = [&](const char* when) {
+        QVERIFY2(before.isReadOnly() && after.isReadOnly() && fixed.isReadOnly(), when);
+        QVERIFY2(!state.isEnabled(), when);
+        QVERIFY2(!name.isReadOnly(), when);
+    };
+    stillLocked("opened");
+    QVERIFY(t.next());
+    stillLocked("moved");
+    QTest::keyClicks(&name, QStringLiteral("X"));
+    QCOMPARE(t.state(), Table::State::Edit);
+    stillLocked("editing");
+    QVERIFY(t.post());
+    stillLocked("posted");
+    QVERIFY(t.refresh());
+    t.close();
+    QVERIFY(t.open());
+    stillLocked("read again");
+    // The screen unlocks them when it says so.
+    after.setReadOnly(false);
+    state.setEnabled(true);
+    QVERIFY(t.last());
+    QVERIFY(!after.isReadOnly());
+    QVERIFY(state.isEnabled());
+    QVERIFY(before.isReadOnly());
+}
+
+void TestWidgets::memoTakesNoMoreThanItsField()
+{
+    TestDatabase tdb;
+    ScriptedPrompt prompt;
+    sql::exec(tdb.db(), QStringLiteral("INSERT INTO tbVendas (CodVenda) VALUES (1)"));
+    Table t(QStringLiteral("tbVendas"));
+    QVERIFY(t.open());
+    QPlainTextEdit notes;
+    FieldLink::bind(&notes, t, QStringLiteral("Obs"), FieldLink::Case::Upper);
+    QTest::keyClicks(&notes, QString(250, u'a'));
+    // What does not fit is not taken, wherever it is typed.
+    notes.moveCursor(QTextCursor::Start);
+    QTest::keyClicks(&notes, QStringLiteral("bcdefgh"));
+    QCOMPARE(notes.toPlainText(), QStringLiteral("bcdef") + QString(250, u'a'));
+    QVERIFY2(t.post(), qPrintable(prompt.lastMessage()));
+    QCOMPARE(sql::select(tdb.db(), QStringLiteral("SELECT Obs FROM tbVendas")).scalar().toString(),
+        QStringLiteral("BCDEF") + QString(250, u'A'));
+}
+
+void TestWidgets::refusedPostFocusesTheBoxAndStays()
+{
+    TestDatabase tdb;
+    ScriptedPrompt prompt;
+    sql::exec(tdb.db(), QStringLiteral("INSERT INTO tbMarcas (Marca) VALUES ('A'), ('B')"));
+    recordrules::install(QStringLiteral("tbMarcas"), QStringLiteral("test"), [](const Table& t) {
+        return t.text(QStringLiteral("Marca")) == QLatin1String("X") ? std::optional(recordrules::Refusal {
+                   QStringLiteral("Marca X não!"), QStringLiteral("Marca"), PromptIcon::Information, {} })
+                                                                     : std::nullopt;
+    });
+    Table t(QStringLiteral("tbMarcas"));
+    t.setIndexFieldNames(QStringLiteral("Marca"));
+    QVERIFY(t.open());
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* brand = new QLineEdit(&window);
+    auto* other = new QLineEdit(&window);
+    layout->addWidget(brand);
+    layout->addWidget(other);
+    FieldLink::bind(brand, t, QStringLiteral("Marca"));
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    brand->selectAll();
+    QTest::keyClicks(brand, QStringLiteral("X"));
+    QVERIFY(!t.next()); // the move stops at the record
+    QCOMPARE(t.recNo(), 0);
+    QCOMPARE(t.state(), Table::State::Edit);
+    QCOMPARE(brand->text(), QStringLiteral("X"));
+    QCOMPARE(prompt.shown.last().text, QStringLiteral("Marca X não!"));
+    QCOMPARE(prompt.shown.last().icon, PromptIcon::Information);
+    QTRY_COMPARE(QApplication::focusWidget(), brand);
+    QCOMPARE(
+        sql::select(tdb.db(), QStringLiteral("SELECT COUNT(*) FROM tbMarcas WHERE Marca = 'X'")).scalar().toInt(), 0);
+    recordrules::install(QStringLiteral("tbMarcas"), QStringLiteral("test"),
+        [](const Table&) { return std::optional<recordrules::Refusal>(); });
 }
 
 void TestWidgets::incompleteMaskIsRefused()
