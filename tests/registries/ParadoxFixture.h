@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Schema.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
@@ -38,6 +40,50 @@ inline QList<Field> clientFields(int nameWidth = 50)
         { "Apelido", pxfAlpha, 20 }, { "UF", pxfAlpha, 2 }, { "Cidade", pxfAlpha, 40 }, { "CEP", pxfAlpha, 9 },
         { "CARRO", pxfAlpha, 30 }, { "MODELO", pxfAlpha, 30 }, { "ANO", pxfAlpha, 30 }, { "PLACA", pxfAlpha, 10 },
         { "FABRICANTE", pxfAlpha, 30 }, { "Msg", pxfMemoBLOb, 240 + 10 }, { "Celular", pxfAlpha, 20 } };
+}
+
+// The Paradox fields the earlier edition had for one of our tables, field for field; changes
+// replaces some (a wider text, another kind).
+inline QList<Field> fieldsOf(const QString& table, const QList<Field>& changes = {})
+{
+    QList<Field> out;
+    for (const schema::Field& f : schema::table(table)->fields) {
+        Field p { f.name, pxfAlpha, f.width > 0 ? f.width : 255 };
+        switch (f.type) {
+        case schema::FieldType::Text:
+            break;
+        case schema::FieldType::Number:
+            p = { f.name, pxfNumber, 8 };
+            break;
+        case schema::FieldType::Money:
+            p = { f.name, pxfCurrency, 8 };
+            break;
+        case schema::FieldType::Integer:
+            p = { f.name, pxfLong, 4 };
+            break;
+        case schema::FieldType::AutoInc:
+            p = { f.name, pxfAutoInc, 4 };
+            break;
+        case schema::FieldType::Date:
+            p = { f.name, pxfDate, 4 };
+            break;
+        case schema::FieldType::Time:
+            p = { f.name, pxfTime, 4 };
+            break;
+        case schema::FieldType::Memo:
+            // One byte of the memo in the record, the rest in the memo file, as most of them were.
+            p = { f.name, pxfMemoBLOb, 1 + 10 };
+            break;
+        case schema::FieldType::Graphic:
+            p = { f.name, pxfGraphic, f.width + 10 };
+            break;
+        }
+        for (const Field& c : changes)
+            if (c.name.compare(f.name, Qt::CaseInsensitive) == 0)
+                p = c;
+        out << p;
+    }
+    return out;
 }
 
 // Records by field name; absent names are empty.

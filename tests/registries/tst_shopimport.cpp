@@ -29,6 +29,7 @@
 #include <QTextStream>
 
 using paradox_fixture::Field;
+using paradox_fixture::fieldsOf;
 using paradox_fixture::Record;
 
 namespace {
@@ -41,50 +42,6 @@ struct SourceTable {
     paradox_fixture::Options options;
 };
 using Shop = QMap<QString, SourceTable>; // by catalogue name
-
-// The Paradox fields the earlier edition had for one of our tables, field for field; changes
-// replaces some (a wider text, another type).
-QList<Field> fieldsLike(const QString& table, const QList<Field>& changes = {})
-{
-    QList<Field> out;
-    for (const schema::Field& f : schema::table(table)->fields) {
-        Field p { f.name, pxfAlpha, f.width > 0 ? f.width : 255 };
-        switch (f.type) {
-        case schema::FieldType::Text:
-            break;
-        case schema::FieldType::Number:
-            p = { f.name, pxfNumber, 8 };
-            break;
-        case schema::FieldType::Money:
-            p = { f.name, pxfCurrency, 8 };
-            break;
-        case schema::FieldType::Integer:
-            p = { f.name, pxfLong, 4 };
-            break;
-        case schema::FieldType::AutoInc:
-            p = { f.name, pxfAutoInc, 4 };
-            break;
-        case schema::FieldType::Date:
-            p = { f.name, pxfDate, 4 };
-            break;
-        case schema::FieldType::Time:
-            p = { f.name, pxfTime, 4 };
-            break;
-        case schema::FieldType::Memo:
-            // One byte of the memo in the record, the rest in the memo file, as most of them were.
-            p = { f.name, pxfMemoBLOb, 1 + 10 };
-            break;
-        case schema::FieldType::Graphic:
-            p = { f.name, pxfGraphic, f.width + 10 };
-            break;
-        }
-        for (const Field& c : changes)
-            if (c.name.compare(f.name, Qt::CaseInsensitive) == 0)
-                p = c;
-        out << p;
-    }
-    return out;
-}
 
 Record rec(std::initializer_list<std::pair<const char*, QVariant>> values)
 {
@@ -109,7 +66,7 @@ Shop earlierShop()
     };
     // The users table is enciphered with its table password and keeps clear-text passwords.
     add(QStringLiteral("USUARIOS"), QStringLiteral("USUARIOS.DB"),
-        fieldsLike(QStringLiteral("USUARIOS"), { { QStringLiteral("SENHA"), pxfAlpha, 15 } }),
+        fieldsOf(QStringLiteral("USUARIOS"), { { QStringLiteral("SENHA"), pxfAlpha, 15 } }),
         { rec({ { "ID", 1 }, { "DT_INC", QDate(2015, 3, 2) }, { "STATUS", "S" }, { "NOME", "ADMINISTRADOR" },
               { "LOGIN", "QZW" }, { "SENHA", "antiga" }, { "ADMIN", "S" } }),
             rec({ { "ID", 4 }, { "DT_INC", QDate(2016, 1, 5) }, { "DT_ALT", QDate(2020, 2, 1) }, { "STATUS", "S" },
@@ -126,21 +83,21 @@ Shop earlierShop()
         flagValues.insert(name, i != 2);
     }
     add(QStringLiteral("Checkbox"), QStringLiteral("Checkbox.db"), flags, { flagValues });
-    add(QStringLiteral("configExt"), QStringLiteral("configExt.db"), fieldsLike(QStringLiteral("configExt")),
+    add(QStringLiteral("configExt"), QStringLiteral("configExt.db"), fieldsOf(QStringLiteral("configExt")),
         { rec({ { "Desconto", 12.5 } }) });
-    add(QStringLiteral("tb_mensagems"), QStringLiteral("tb_mensagems.db"), fieldsLike(QStringLiteral("tb_mensagems")),
+    add(QStringLiteral("tb_mensagems"), QStringLiteral("tb_mensagems.db"), fieldsOf(QStringLiteral("tb_mensagems")),
         { rec({ { "Mensagem1", longMessage }, { "Mensagem2", "Recebi o aparelho em perfeito estado." } }) });
-    add(QStringLiteral("logo"), QStringLiteral("logo.db"), fieldsLike(QStringLiteral("logo")),
+    add(QStringLiteral("logo"), QStringLiteral("logo.db"), fieldsOf(QStringLiteral("logo")),
         { rec({ { "LogoCaminho", "C:\\LOJA\\LOGO.JPG" }, { "Logo3", picture } }) });
     add(QStringLiteral("tbPortaImpressora"), QStringLiteral("tbPortaImpressora.db"),
-        fieldsLike(QStringLiteral("tbPortaImpressora")),
+        fieldsOf(QStringLiteral("tbPortaImpressora")),
         { rec({ { "Porta", "LPT1" }, { "Imprimir", "S" }, { "Daruma", "E" } }) });
-    add(QStringLiteral("tbCamposRef"), QStringLiteral("tbCamposRef.db"), fieldsLike(QStringLiteral("tbCamposRef")),
+    add(QStringLiteral("tbCamposRef"), QStringLiteral("tbCamposRef.db"), fieldsOf(QStringLiteral("tbCamposRef")),
         { rec({ { "Equipamento", "Aparelho" }, { "NSerie", "IMEI" }, { "Previsao", "SERVIÇOS / PEÇAS" } }) });
-    add(QStringLiteral("empresa"), QStringLiteral("empresa.DB"), fieldsLike(QStringLiteral("empresa")),
+    add(QStringLiteral("empresa"), QStringLiteral("empresa.DB"), fieldsOf(QStringLiteral("empresa")),
         { rec({ { "Chave", 3 }, { "Empresa", "ASSISTÊNCIA SÃO JOÃO LTDA" }, { "End", "AV. AGAMENON, 1000" },
             { "Cidade", "CARUARU" }, { "Uf", "PE" }, { "Cnpj", "12.345.678/0001-90" } }) });
-    add(QStringLiteral("tbCliente"), QStringLiteral("tbCliente.DB"), fieldsLike(QStringLiteral("tbCliente")),
+    add(QStringLiteral("tbCliente"), QStringLiteral("tbCliente.DB"), fieldsOf(QStringLiteral("tbCliente")),
         { rec({ { "Chave", 5 }, { "Data", QDate(2019, 7, 1) }, { "Codigo", 41 }, { "Nome", "JOÃO DA CONCEIÇÃO" },
               { "CIC", "123.456.789-09" }, { "Fone", "(81)3333-4444" }, { "Endereco", "RUA DO SOSSEGO 7" },
               { "Email", "joao@exemplo.com.br" }, { "Obs", "Cliente desde a inauguração; paga sempre à vista." },
@@ -149,41 +106,39 @@ Shop earlierShop()
             rec({ { "Chave", 9 }, { "Codigo", 42 }, { "Nome", "MARIA" }, { "MODELO", "B" } }) });
     // The supplier's number was an integer field there.
     add(QStringLiteral("tbfornecedor"), QStringLiteral("tbfornecedor.db"),
-        fieldsLike(QStringLiteral("tbfornecedor"), { { QStringLiteral("Codigo"), pxfLong, 4 } }),
+        fieldsOf(QStringLiteral("tbfornecedor"), { { QStringLiteral("Codigo"), pxfLong, 4 } }),
         { rec({ { "Chave", 2 }, { "Codigo", 7 }, { "Nome", "DISTRIBUIDORA NORDESTE" }, { "Situacao", "Ativo" } }) });
-    add(QStringLiteral("tbFunciocario"), QStringLiteral("tbFunciocario.db"),
-        fieldsLike(QStringLiteral("tbFunciocario")),
+    add(QStringLiteral("tbFunciocario"), QStringLiteral("tbFunciocario.db"), fieldsOf(QStringLiteral("tbFunciocario")),
         { rec({ { "Chave", 1 }, { "Codigo", 1 }, { "Nome", "CARLOS" }, { "Comissao", 5.0 }, { "Comissionario", "S" },
               { "Funcao", "TÉCNICO" } }),
             rec({ { "Chave", 2 }, { "Codigo", 2 }, { "Nome", "ANA" }, { "Funcao", "ATENDENTE" } }) });
     // Wider than ours: every value still fits.
     add(QStringLiteral("tbFuncao"), QStringLiteral("tbFuncao.db"),
-        fieldsLike(QStringLiteral("tbFuncao"), { { QStringLiteral("Funcao"), pxfAlpha, 40 } }),
+        fieldsOf(QStringLiteral("tbFuncao"), { { QStringLiteral("Funcao"), pxfAlpha, 40 } }),
         { rec({ { "Funcao", "TÉCNICO" } }), rec({ { "Funcao", "ATENDENTE" } }), rec({ { "Funcao", "GERENTE" } }) });
     add(QStringLiteral("tbProdutos"), QStringLiteral("tbProdutos.db"),
-        fieldsLike(QStringLiteral("tbProdutos"), { { QStringLiteral("EstoqueMinimo"), pxfShort, 2 } }),
+        fieldsOf(QStringLiteral("tbProdutos"), { { QStringLiteral("EstoqueMinimo"), pxfShort, 2 } }),
         { rec({ { "Codigo", double(barcode) }, { "Descricao", "CARREGADOR USB-C" }, { "Valor", 39.9 },
               { "Estoque", 99.0 }, { "Unidade", "UN" }, { "Marca", "AÇÚCAR" }, { "PrecoCusto", 18.5 },
               { "EstoqueMinimo", 2 }, { "MonitorarEstq", "S" }, { "PermiteVenda", "N" } }),
             rec({ { "Codigo", 100.0 }, { "Descricao", "MÃO DE OBRA" }, { "Valor", 80.0 },
                 { "MonitorarEstq", "N" } }) });
-    add(QStringLiteral("tbCategoria"), QStringLiteral("tbCategoria.db"), fieldsLike(QStringLiteral("tbCategoria")),
+    add(QStringLiteral("tbCategoria"), QStringLiteral("tbCategoria.db"), fieldsOf(QStringLiteral("tbCategoria")),
         { rec({ { "Categoria", "ACESSÓRIOS" } }), rec({ { "Categoria", "SERVIÇOS" } }) });
     // A table in the old DOS code page.
-    add(QStringLiteral("tbMarcas"), QStringLiteral("tbMarcas.db"), fieldsLike(QStringLiteral("tbMarcas")),
+    add(QStringLiteral("tbMarcas"), QStringLiteral("tbMarcas.db"), fieldsOf(QStringLiteral("tbMarcas")),
         { rec({ { "Marca", "AÇÚCAR" } }), rec({ { "Marca", "GENÉRICA" } }) });
     s[QStringLiteral("tbMarcas")].options.codePage = 850;
-    add(QStringLiteral("tbMedidas"), QStringLiteral("tbMedidas.db"), fieldsLike(QStringLiteral("tbMedidas")),
+    add(QStringLiteral("tbMedidas"), QStringLiteral("tbMedidas.db"), fieldsOf(QStringLiteral("tbMedidas")),
         { rec({ { "UnMedida", "UN" } }), rec({ { "UnMedida", "KG" } }) });
     // The invoice number was typed into a text field.
     add(QStringLiteral("tbReposicao"), QStringLiteral("tbReposicao.DB"),
-        fieldsLike(QStringLiteral("tbReposicao"), { { QStringLiteral("NFiscal"), pxfAlpha, 10 } }),
+        fieldsOf(QStringLiteral("tbReposicao"), { { QStringLiteral("NFiscal"), pxfAlpha, 10 } }),
         { rec({ { "Chave", 1 }, { "Data", QDate(2023, 1, 10) }, { "Hora", QTime(9, 30) }, { "Codigo", double(barcode) },
               { "Descricao", "CARREGADOR USB-C" }, { "Qtd", 10.0 }, { "PrecoCompra", 18.5 }, { "NFiscal", "000555" },
               { "Fornecedor", "DISTRIBUIDORA NORDESTE" } }),
             rec({ { "Chave", 2 }, { "Data", QDate(2023, 2, 10) }, { "Codigo", double(barcode) }, { "Qtd", 5.0 } }) });
-    add(QStringLiteral("TOrdemServico"), QStringLiteral("TOrdemServico.DB"),
-        fieldsLike(QStringLiteral("TOrdemServico")),
+    add(QStringLiteral("TOrdemServico"), QStringLiteral("TOrdemServico.DB"), fieldsOf(QStringLiteral("TOrdemServico")),
         { rec({ { "Chave", 20 }, { "Data", QDate(2023, 3, 1) }, { "Codigo", 41.0 }, { "OsOc", "PV" },
               { "Andamento", "FINALIZADO" }, { "Tecnico", "CARLOS" }, { "CodCliente", 41.0 },
               { "NomeCliente", "JOÃO DA CONCEIÇÃO" }, { "Equopamento", "CELULAR" }, { "DefeitoReclama", "NÃO CARREGA" },
@@ -191,7 +146,7 @@ Shop earlierShop()
               { "ForPagamento", "DINHEIRO" } }),
             rec({ { "Chave", 22 }, { "Data", QDate(2023, 3, 2) }, { "Codigo", 42.0 }, { "OsOc", "OC" },
                 { "Andamento", "EM ABERTO" }, { "NomeCliente", "MARIA" } }) });
-    add(QStringLiteral("tbitemsordem"), QStringLiteral("tbitemsordem.db"), fieldsLike(QStringLiteral("tbitemsordem")),
+    add(QStringLiteral("tbitemsordem"), QStringLiteral("tbitemsordem.db"), fieldsOf(QStringLiteral("tbitemsordem")),
         { rec({ { "Chave", 1 }, { "Qtd", 2.0 }, { "ValorUni", 39.9 }, { "CodVenda", 20.0 },
               { "CodBarra", double(barcode) }, { "Descricao", "CARREGADOR USB-C" }, { "Monitorar", "S" } }),
             rec({ { "Chave", 2 }, { "Qtd", 1.0 }, { "ValorUni", 40.1 }, { "CodVenda", 20.0 }, { "CodBarra", 100.0 },
@@ -203,36 +158,36 @@ Shop earlierShop()
                 { "Monitorar", "S" } }) });
     // The date of the last change was a date-and-time field, always at midnight.
     add(QStringLiteral("tbVendas"), QStringLiteral("TBVENDAS.DB"),
-        fieldsLike(QStringLiteral("tbVendas"), { { QStringLiteral("DtModifica"), pxfTimestamp, 8 } }),
+        fieldsOf(QStringLiteral("tbVendas"), { { QStringLiteral("DtModifica"), pxfTimestamp, 8 } }),
         { rec({ { "Chave", 30 }, { "DtVenda", QDate(2023, 4, 5) }, { "CodVenda", 57.0 }, { "CodVendedor", 2.0 },
               { "NomeCliente", "JOÃO DA CONCEIÇÃO" }, { "ForPagamento", "DINHEIRO" }, { "VrVenda", 119.7 },
               { "VrRecebido", 120.0 }, { "Finalizada", "S" }, { "VenOs", "PV" },
               { "DtModifica", QDateTime(QDate(2023, 4, 5), QTime(0, 0)) }, { "HrVenda", QTime(16, 20) } }),
             rec({ { "Chave", 31 }, { "DtVenda", QDate(2023, 4, 6) }, { "CodVenda", 58.0 }, { "Finalizada", "N" },
                 { "VenOs", "PV" } }) });
-    add(QStringLiteral("tbItems"), QStringLiteral("tbitems.db"), fieldsLike(QStringLiteral("tbItems")),
+    add(QStringLiteral("tbItems"), QStringLiteral("tbitems.db"), fieldsOf(QStringLiteral("tbItems")),
         { rec({ { "Chave", 70 }, { "CodBarra", double(barcode) }, { "CodVenda", 57.0 }, { "Qtd", 3.0 }, { "Link", 30 },
               { "ValorUni", 39.9 }, { "Descricao", "CARREGADOR USB-C" }, { "Monitorar", "S" } }),
             rec({ { "Chave", 71 }, { "CodBarra", double(barcode) }, { "CodVenda", 58.0 }, { "Qtd", 1.0 },
                 { "Link", 31 }, { "ValorUni", 39.9 }, { "Descricao", "CARREGADOR USB-C" }, { "Monitorar", "S" } }) });
-    add(QStringLiteral("tbreceber"), QStringLiteral("tbreceber.DB"), fieldsLike(QStringLiteral("tbreceber")),
+    add(QStringLiteral("tbreceber"), QStringLiteral("tbreceber.DB"), fieldsOf(QStringLiteral("tbreceber")),
         { rec({ { "Chave", 1 }, { "DocParcela", 1.0 }, { "Fantasia", "CARNÊ TV" }, { "Nome", "JOÃO DA CONCEIÇÃO" },
               { "Codigo", 10.0 }, { "DataEmissao", QDate(2023, 5, 1) }, { "DataVencimento", QDate(2023, 6, 1) },
               { "Observacoes", "Primeira parcela do carnê." }, { "Valordocumento", 150.0 } }),
             rec({ { "Chave", 2 }, { "DocParcela", 2.0 }, { "Fantasia", "CARNÊ TV" }, { "Codigo", 11.0 },
                 { "DataVencimento", QDate(2023, 5, 15) }, { "DataPagamento", QDate(2023, 5, 14) },
                 { "Valordocumento", 150.0 } }) });
-    add(QStringLiteral("tbpagar"), QStringLiteral("tbpagar.db"), fieldsLike(QStringLiteral("tbpagar")),
+    add(QStringLiteral("tbpagar"), QStringLiteral("tbpagar.db"), fieldsOf(QStringLiteral("tbpagar")),
         { rec({ { "Chave", 1 }, { "Fantasia", "ALUGUEL" }, { "Nome", "IMOBILIÁRIA" }, { "Codigo", 3.0 },
             { "DataVencimento", QDate(2023, 6, 10) }, { "Valordocumento", 900.0 },
             { "Intrucao", "Pagar no banco." } }) });
     // The receipt number was a number field there; each value is whole.
     add(QStringLiteral("cadastro"), QStringLiteral("cadastro.db"),
-        fieldsLike(QStringLiteral("cadastro"), { { QStringLiteral("Codigo"), pxfNumber, 8 } }),
+        fieldsOf(QStringLiteral("cadastro"), { { QStringLiteral("Codigo"), pxfNumber, 8 } }),
         { rec({ { "Chave", 8 }, { "Codigo", 12.0 }, { "Valor", 150.0 }, { "Reci", "JOÃO DA CONCEIÇÃO" },
             { "Dia mes", "14 de maio" }, { "Nendereço", "RUA DO SOSSEGO 7" },
             { "Obs", "Recibo da segunda parcela." } }) });
-    add(QStringLiteral("BD_NP"), QStringLiteral("BD_NP.db"), fieldsLike(QStringLiteral("BD_NP")),
+    add(QStringLiteral("BD_NP"), QStringLiteral("BD_NP.db"), fieldsOf(QStringLiteral("BD_NP")),
         { rec({ { "Chave", 4 }, { "Codigo", 3.0 }, { "Valor", "R$ 300,00" },
             { "Data extenso", "Caruaru, 1 de junho de 2023" } }) });
     return s;
@@ -547,11 +502,11 @@ void TestShopImport::refusesAndWritesNothing()
     Shop shop = earlierShop();
     if (damage == u"long name") {
         shop[QStringLiteral("tbCliente")].fields
-            = fieldsLike(QStringLiteral("tbCliente"), { { QStringLiteral("Nome"), pxfAlpha, 80 } });
+            = fieldsOf(QStringLiteral("tbCliente"), { { QStringLiteral("Nome"), pxfAlpha, 80 } });
         shop[QStringLiteral("tbCliente")].records[1][QStringLiteral("Nome")] = QStringLiteral("M").repeated(60);
     } else if (damage == u"date amount") {
         shop[QStringLiteral("tbVendas")].fields
-            = fieldsLike(QStringLiteral("tbVendas"), { { QStringLiteral("VrVenda"), pxfDate, 4 } });
+            = fieldsOf(QStringLiteral("tbVendas"), { { QStringLiteral("VrVenda"), pxfDate, 4 } });
         shop[QStringLiteral("tbVendas")].records[0][QStringLiteral("VrVenda")] = QDate(2023, 1, 1);
     } else if (damage == u"fraction") {
         shop[QStringLiteral("cadastro")].records[0][QStringLiteral("Codigo")] = 12.5;
