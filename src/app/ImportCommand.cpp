@@ -4,6 +4,7 @@
 #include "registries/ShopImport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace importcommand {
@@ -27,6 +28,12 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err, const start
         return 2;
     }
     const QString folder = QDir(args[0]).absolutePath();
+    // Checked before the database is opened: a mistyped folder makes no new database.
+    if (!QFileInfo(folder).isDir()) {
+        err << "kelvora-import: " << QStringLiteral("a pasta \"%1\" não existe.").arg(QDir::toNativeSeparators(folder))
+            << "\n";
+        return 1;
+    }
     Database db;
     const startup::Result opened = startup::openMainDatabase(db, askAdminPassword);
     if (!opened.ok) {
@@ -39,7 +46,6 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err, const start
         err << "kelvora-import: " << db.errorText() << "\n";
         return 1;
     }
-    QString last;
     const shopimport::Summary summary = shopimport::importFolder(db, folder, [&](const shopimport::Step& step) {
         if (showProgress) {
             err << "\r" << QStringLiteral("%1: %2 de %3").arg(step.table).arg(step.tableDone).arg(step.tableTotal)

@@ -670,6 +670,12 @@ void TestShopImport::commandImportsIntoTheInstallationsDatabase()
     QCOMPARE(count(db(), QStringLiteral("tbVendas")), 0);
 
     errText.clear();
+    QCOMPARE(importcommand::run({ m_tdb->work().file(QStringLiteral("nenhuma")) }, out, err, noPassword, false), 1);
+    QVERIFY2(errText.startsWith(QStringLiteral("kelvora-import: a pasta \""))
+            && errText.contains(QStringLiteral("não existe")),
+        qPrintable(errText));
+
+    errText.clear();
     QCOMPARE(importcommand::run({ sourceFolder() }, out, err, noPassword, false), 0);
     QVERIFY2(errText.isEmpty(), qPrintable(errText));
     QVERIFY2(outText.contains(QStringLiteral("Resultado: importação concluída.")), qPrintable(outText));
