@@ -24,6 +24,7 @@
 #include "platform/System.h"
 #include "registries/BarcodeGeneratorScreen.h"
 #include "registries/ClientImportScreen.h"
+#include "registries/ShopImportScreen.h"
 #include "registries/ClientsScreen.h"
 #include "registries/CompanyScreen.h"
 #include "registries/EmployeeScreen.h"
@@ -304,6 +305,16 @@ void TFormMenu::buildMenus()
         TFormImportarDados::open(m_db, this);
     });
     m_importAction->setVisible(false);
+    // The whole earlier data folder into a new database: administrators only, as the client import.
+    m_shopImportAction = entry(tools, QStringLiteral("Importar Base Anterior"), [this] {
+        if (m_level != QLatin1String("S"))
+            return;
+        if (ShopImportScreen::open(m_db, this)) {
+            reopenTables();
+            applyAccess();
+        }
+    });
+    m_shopImportAction->setVisible(false);
     entry(tools, QStringLiteral("Checar Atualizações"), [this] { checkUpdates(); });
     entry(tools, QStringLiteral("Correios Localizador"), [this] { TFormRastrear::open(this); });
     entry(tools, QStringLiteral("Maps Google"), [this] { TFormMapsGoogle::open(this); });
@@ -342,6 +353,7 @@ void TFormMenu::applyAccess()
     permissions::apply(m_level, permissions::readFlags(m_db), m_states);
     applyStates();
     m_importAction->setVisible(m_level == QLatin1String("S"));
+    m_shopImportAction->setVisible(m_level == QLatin1String("S"));
     m_exchangeAction->setVisible(m_level == QLatin1String("S"));
 }
 

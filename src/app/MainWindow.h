@@ -115,6 +115,7 @@ private:
     QList<QPushButton*> m_buttons;
     QAction* m_logoffAction = nullptr;
     QAction* m_importAction = nullptr;
+    QAction* m_shopImportAction = nullptr;
     QAction* m_exchangeAction = nullptr;
 
     Table* m_flags;

@@ -6,7 +6,7 @@ if(NOT result EQUAL 0)
 endif()
 
 set(failures "")
-foreach(file bin/Kelvora_VA3 bin/Vera-Vo bin/Rovudidor bin/sem_img.jpg
+foreach(file bin/Kelvora_VA3 bin/Vera-Vo bin/Rovudidor bin/kelvora-import bin/sem_img.jpg
     share/icons/hicolor/scalable/apps/kelvora.svg share/icons/hicolor/scalable/apps/kelvora-veravo.svg)
   if(NOT EXISTS "${PREFIX}/${file}")
     list(APPEND failures "missing ${file}")
