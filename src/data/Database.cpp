@@ -455,6 +455,16 @@ QStringList invoiceImportTables(const Dialect& d)
         + d.createStatements(*schema::table(QStringLiteral("tbFornecedorProduto")));
 }
 
+// Version 3: the till sessions, their withdrawals and top-ups, the sales they took and the
+// closing count.
+QStringList tillTables(const Dialect& d)
+{
+    QStringList out;
+    for (const char* name : { "tbCaixaSessao", "tbCaixaMovimento", "tbCaixaVenda", "tbCaixaContagem" })
+        out += d.createStatements(*schema::table(QLatin1String(name)));
+    return out;
+}
+
 // What turns each version into the next one. A step only adds; it never needs the data of a
 // later step.
 struct MigrationStep {
@@ -463,6 +473,7 @@ struct MigrationStep {
 };
 const MigrationStep migrationSteps[] = {
     { 2, invoiceImportTables },
+    { 3, tillTables },
 };
 static_assert(std::size(migrationSteps) == Database::schemaVersion - 1, "one step per version after the first");
 

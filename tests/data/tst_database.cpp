@@ -26,6 +26,7 @@ private Q_SLOTS:
     void refusesWhatIsNotOurs();
     void refusesNewerVersion();
     void migratesFirstVersion();
+    void migratesToTillTables();
     void missingDatabaseWithoutProvisioning();
     void interruptedCreationLeavesNothing();
     void locationFromSettings();
@@ -34,7 +35,7 @@ private Q_SLOTS:
 
 void TestDatabaseFile::catalogue()
 {
-    QCOMPARE(schema::tables().size(), 27); // the shop's 25 and the two of the invoice import
+    QCOMPARE(schema::tables().size(), 31); // the shop's 25, the two of the invoice import, the till's four
     const auto* pagar = schema::table(QStringLiteral("tbpagar.db"));
     const auto* receber = schema::table(QStringLiteral("TBRECEBER.DB"));
     QVERIFY(pagar && receber);
@@ -181,7 +182,8 @@ void TestDatabaseFile::migratesFirstVersion()
     // A database of the first version: the shop's tables only, its data kept by the update.
     TestDatabase t;
     QVERIFY(sql::exec(t.db(), QStringLiteral("INSERT INTO tbProdutos (Codigo, Descricao) VALUES (7, 'CABO')")).ok());
-    for (const char* added : { "tbNFeImportada", "tbFornecedorProduto" })
+    for (const char* added : { "tbNFeImportada", "tbFornecedorProduto", "tbCaixaSessao", "tbCaixaMovimento",
+             "tbCaixaVenda", "tbCaixaContagem" })
         QVERIFY(sql::exec(t.db(), QStringLiteral("DROP TABLE %1").arg(schema::quote(QLatin1String(added)))).ok());
     QVERIFY(sql::exec(t.db(),
         testengine::postgres() ? QStringLiteral("UPDATE _kelvora SET valor = '1' WHERE chave = 'schema_version'")
@@ -204,6 +206,33 @@ void TestDatabaseFile::migratesFirstVersion()
     t.db().close();
     QVERIFY2(t.db().reopen(), qPrintable(t.db().errorText()));
     QCOMPARE(sql::select(t.db(), QStringLiteral("SELECT COUNT(*) FROM tbFornecedorProduto")).scalar().toInt(), 1);
+}
+
+void TestDatabaseFile::migratesToTillTables()
+{
+    // A database of the version before the till: the invoice import's tables stay as they are.
+    TestDatabase t;
+    QVERIFY(sql::exec(t.db(),
+        QStringLiteral("INSERT INTO tbNFeImportada (ChaveAcesso, NFiscal) VALUES "
+                       "('35260311222333000181550010000001231000001234', 123)"))
+                .ok());
+    for (const char* added : { "tbCaixaSessao", "tbCaixaMovimento", "tbCaixaVenda", "tbCaixaContagem" })
+        QVERIFY(sql::exec(t.db(), QStringLiteral("DROP TABLE %1").arg(schema::quote(QLatin1String(added)))).ok());
+    QVERIFY(sql::exec(t.db(),
+        testengine::postgres() ? QStringLiteral("UPDATE _kelvora SET valor = '2' WHERE chave = 'schema_version'")
+                               : QStringLiteral("PRAGMA user_version = 2"))
+                .ok());
+    t.db().close();
+    QVERIFY2(t.db().reopen(), qPrintable(t.db().errorText()));
+    QCOMPARE(sql::select(t.db(), QStringLiteral("SELECT NFiscal FROM tbNFeImportada")).scalar().toInt(), 123);
+    // A sale belongs to one session at most; a form is counted once per session.
+    const QString tie = QStringLiteral("INSERT INTO tbCaixaVenda (Sessao, Venda) VALUES (?, ?)");
+    QVERIFY(sql::exec(t.db(), tie, { 1, 10 }).ok());
+    QVERIFY(!sql::exec(t.db(), tie, { 2, 10 }).ok());
+    const QString count = QStringLiteral("INSERT INTO tbCaixaContagem (Sessao, Forma, Contado) VALUES (?, ?, ?)");
+    QVERIFY(sql::exec(t.db(), count, { 1, "DINHEIRO", 10.0 }).ok());
+    QVERIFY(!sql::exec(t.db(), count, { 1, "dinheiro", 12.0 }).ok());
+    QVERIFY(sql::exec(t.db(), count, { 2, "DINHEIRO", 12.0 }).ok());
 }
 
 void TestDatabaseFile::missingDatabaseWithoutProvisioning()
