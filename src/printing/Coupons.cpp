@@ -308,6 +308,12 @@ QByteArray test(Model model, const QDateTime& now)
     return s.bytes();
 }
 
+QByteArray paperCut(Model model)
+{
+    const QByteArray bytes = cutFor(model);
+    return bytes.isEmpty() ? bytes : bytes + crlf;
+}
+
 QString successMessage(Model model)
 {
     return model == Model::Other ? QStringLiteral("Impressão Padrão Enviada com Sucesso!")

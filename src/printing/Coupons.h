@@ -92,6 +92,10 @@ QByteArray test(Model model, const QDateTime& now);
 // "copia e cola" text in lines of 50 on the others.
 QByteArray pixBlock(const QString& payload, Model model);
 
+// The paper cut that ends a coupon on the model, as one line (its bytes, then CR LF); nothing for a
+// printer that takes no cut.
+QByteArray paperCut(Model model);
+
 // Message shown once the stream went out.
 QString successMessage(Model model);
 
