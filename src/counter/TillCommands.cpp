@@ -50,6 +50,9 @@ QLabel* TillCommands::statusLabel(QWidget* parent)
     if (!m_status) {
         m_status = new QLabel(parent);
         m_status->setObjectName(QStringLiteral("situacaoCaixa"));
+        m_status->setToolTip(
+            QStringLiteral("Ctrl+B Abrir Caixa, Ctrl+S Sangria, Ctrl+U Suprimento, Ctrl+F Fechar Caixa "
+                           "(também no menu do botão direito)"));
         refreshStatus();
     }
     return m_status;
@@ -59,9 +62,8 @@ QString TillCommands::statusText() const
 {
     const std::optional<till::Session> s = till::openSessionOf(m_db, m_operator, m_computer);
     if (!s)
-        return QStringLiteral("Caixa fechado - Ctrl+B abre o caixa");
-    return QStringLiteral("Caixa aberto desde %1 - Ctrl+S sangria, Ctrl+U suprimento, Ctrl+F fecha")
-        .arg(when(s->openedAt));
+        return QStringLiteral("Caixa fechado (Ctrl+B abre)");
+    return QStringLiteral("Caixa aberto desde %1").arg(when(s->openedAt));
 }
 
 void TillCommands::refreshStatus()

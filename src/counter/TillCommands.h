@@ -27,7 +27,7 @@ public:
     QString computer() const { return m_computer; }
     void setComputer(const QString& name);
 
-    // A line for the counter's foot saying whether the till is open and how to work it.
+    // A line for the counter's foot saying whether the till is open; its tooltip gives the keys.
     QLabel* statusLabel(QWidget* parent);
     QString statusText() const;
 

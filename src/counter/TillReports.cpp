@@ -40,11 +40,11 @@ namespace {
         return r;
     }
 
-    // Caption and amount on one line of a band, the amount right-aligned under its column.
+    // Caption and amount on one line of a band, the amount right-aligned as the expected column is.
     void amountLine(Band& b, double y, const QString& caption, double value, bool bold = false)
     {
         b.label(QRectF(0, y, 70, 5), caption).pointSize(9).bold(bold);
-        b.label(QRectF(70, y, 35, 5), money(value)).pointSize(9).bold(bold).align(Qt::AlignRight);
+        b.label(QRectF(71.5, y, 38, 5), money(value)).pointSize(9).bold(bold).align(Qt::AlignRight);
     }
 
 } // namespace

@@ -698,9 +698,8 @@ void TestTill::sellingWithOrWithoutTheSettingByKeys()
     // With a session the sale is the session's; without one it is nobody's, as before.
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM tbCaixaVenda")), required ? 1 : 0);
     QCOMPARE(form.tillCommands()->statusText(),
-        required
-            ? QStringLiteral("Caixa aberto desde 14/03/2026 08:00 - Ctrl+S sangria, Ctrl+U suprimento, Ctrl+F fecha")
-            : QStringLiteral("Caixa fechado - Ctrl+B abre o caixa"));
+        required ? QStringLiteral("Caixa aberto desde 14/03/2026 08:00")
+                 : QStringLiteral("Caixa fechado (Ctrl+B abre)"));
 }
 
 void TestTill::dayAtTheCounterByKeys()
@@ -780,7 +779,7 @@ void TestTill::dayAtTheCounterByKeys()
     QCOMPARE(printed,
         till::closingCoupon(coupon::Company { {}, {}, {}, {}, {}, {}, {}, {}, {} }, c, coupon::Model::Bematech,
             Clock::instance().now()));
-    QCOMPARE(form.tillCommands()->statusText(), QStringLiteral("Caixa fechado - Ctrl+B abre o caixa"));
+    QCOMPARE(form.tillCommands()->statusText(), QStringLiteral("Caixa fechado (Ctrl+B abre)"));
 }
 
 void TestTill::administratorClosesAnotherOperatorsSession()
