@@ -1,5 +1,6 @@
 #include "app/SettingsScreen.h"
 
+#include "counter/TillSessions.h"
 #include "data/Table.h"
 #include "platform/Prompt.h"
 #include "registries/PixSettings.h"
@@ -7,6 +8,7 @@
 #include "widgets/UpperCaseBox.h"
 #include "widgets/FieldLink.h"
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,8 +45,10 @@ TFormConfigs::TFormConfigs(Database& db, QWidget* parent, bool administrator)
     layout->addStretch();
     tabs->addTab(page, QStringLiteral("Desconto Maximo Permitido"));
     // The PIX receiver decides where the shop's money goes: administrators only.
-    if (administrator)
+    if (administrator) {
         addPixPage(db, tabs);
+        addTillPage(db, tabs);
+    }
     outer->addWidget(tabs);
 
     m_table->open();
@@ -115,6 +119,32 @@ void TFormConfigs::addPixPage(Database& db, QTabWidget* tabs)
         m_pixName->setText(stored.name);
         m_pixCity->setText(stored.city);
         Prompt::instance().information(QStringLiteral("Dados do PIX gravados."), QStringLiteral("PIX"));
+    });
+}
+
+void TFormConfigs::addTillPage(Database& db, QTabWidget* tabs)
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    m_tillRequired = new QCheckBox(QStringLiteral("Exigir abertura de caixa"));
+    m_tillRequired->setObjectName(QStringLiteral("exigirAberturaCaixa"));
+    m_tillRequired->setChecked(till::required(db));
+    layout->addWidget(m_tillRequired);
+    auto* hint = new QLabel(QStringLiteral("Marcado, o Caixa só vende depois que o operador abre o caixa com o troco "
+                                           "inicial (Ctrl+B), e cada venda entra no fechamento do caixa."));
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+    layout->addStretch();
+    tabs->addTab(page, QStringLiteral("Caixa"));
+    // Saved as it is ticked: every computer of the shop follows from its next sale.
+    connect(m_tillRequired, &QCheckBox::toggled, this, [this, &db](bool on) {
+        if (till::setRequired(db, on))
+            return;
+        Prompt::instance().error(
+            QStringLiteral("Não foi possível gravar a configuração do caixa: %1").arg(db.errorText()),
+            QStringLiteral("Caixa"));
+        const QSignalBlocker block(m_tillRequired);
+        m_tillRequired->setChecked(!on);
     });
 }
 

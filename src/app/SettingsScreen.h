@@ -3,13 +3,14 @@
 #include <QDialog>
 
 class Database;
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class Table;
 
 // "Configurações": the highest discount allowed on a sale or service order and, for
-// administrators, the shop's PIX receiver.
+// administrators, the shop's PIX receiver and whether the counter sells only with the till open.
 class TFormConfigs : public QDialog {
     Q_OBJECT
 public:
@@ -21,6 +22,8 @@ public:
     QLineEdit* pixNameBox() const { return m_pixName; }
     QLineEdit* pixCityBox() const { return m_pixCity; }
     QPushButton* pixSaveButton() const { return m_pixSave; }
+    // "Exigir abertura de caixa"; null unless an administrator opened the screen.
+    QCheckBox* tillRequiredBox() const { return m_tillRequired; }
     Table& table() const { return *m_table; }
 
 protected:
@@ -34,6 +37,8 @@ private:
     QLineEdit* m_pixName = nullptr;
     QLineEdit* m_pixCity = nullptr;
     QPushButton* m_pixSave = nullptr;
+    QCheckBox* m_tillRequired = nullptr;
 
     void addPixPage(Database& db, QTabWidget* tabs);
+    void addTillPage(Database& db, QTabWidget* tabs);
 };

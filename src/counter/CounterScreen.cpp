@@ -4,6 +4,7 @@
 #include "counter/SaleCoupon.h"
 #include "counter/SaleDocument.h"
 #include "counter/SaleRules.h"
+#include "counter/TillCommands.h"
 #include "data/Database.h"
 #include "data/Query.h"
 #include "data/Table.h"
@@ -80,6 +81,10 @@ TFormFrenteCaixa::TFormFrenteCaixa(
     m_items = new Table(db, QStringLiteral("tbItems"), this);
     m_items->setIndexName(QStringLiteral("ByLink"));
     m_items->setMasterRestriction(QStringLiteral("Link"), -1);
+
+    m_till = new TillCommands(db, m_operator, accessLevel == QLatin1String("S"), this);
+    // Opening the till where a sale had been refused for the lack of it starts the sale at once.
+    connect(m_till, &TillCommands::sellingAllowed, this, &TFormFrenteCaixa::abrir);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(buildBody(), 1);
@@ -229,6 +234,8 @@ QWidget* TFormFrenteCaixa::buildBody()
     footer->addWidget(m_operatorLabel);
     footer->addStretch();
     footer->addWidget(new QLabel(QStringLiteral("Clique com o botão direito na tela p/ opção dos menus"), body));
+    footer->addStretch();
+    footer->addWidget(m_till->statusLabel(body));
     footer->addStretch();
     footer->addWidget(m_welcome);
 
@@ -389,6 +396,10 @@ void TFormFrenteCaixa::abrir()
 
 void TFormFrenteCaixa::novaVenda()
 {
+    if (!m_till->maySell()) {
+        setTitle(QStringLiteral("CAIXA FECHADO"));
+        return;
+    }
     m_sales->refresh();
     if (m_sales->last() || !m_sales->isEmpty()) {
         if (m_sales->text(QStringLiteral("Finalizada")) == QLatin1String("N")) {
@@ -562,6 +573,10 @@ void TFormFrenteCaixa::lerProduto()
         Prompt::instance().show(
             QStringLiteral("Prezado Operador:\r\nVenda ja finalizada Não Possivel mais Alteração!\r\n"
                            "     Para Inserir Nova Venda Tecle (F5)!"));
+        m_code->clear();
+        return;
+    }
+    if (!m_till->maySell()) {
         m_code->clear();
         return;
     }
@@ -785,7 +800,7 @@ void TFormFrenteCaixa::finalizar()
         return;
     }
     m_paymentPanel->hide();
-    if (refuseIfFinalized())
+    if (refuseIfFinalized() || !m_till->maySell())
         return;
     // The discount was checked against the items of its time; items removed since must not leave it
     // above the limit of what the sale now holds.
@@ -799,11 +814,21 @@ void TFormFrenteCaixa::finalizar()
     }
     m_sales->setValue(QStringLiteral("VrRecebido"), m_received->value());
     m_sales->setValue(QStringLiteral("Finalizada"), QStringLiteral("S"));
-    m_finalizing = true;
-    totalizar();
-    m_finalizing = false;
-    if (m_sales->state() != Table::State::Browse) {
-        m_sales->cancel();
+    bool stored = false;
+    {
+        // The sale and its place in the till's session are stored together or not at all.
+        Transaction t(m_db);
+        m_finalizing = true;
+        totalizar();
+        m_finalizing = false;
+        if (m_sales->state() != Table::State::Browse) {
+            m_sales->cancel();
+            return;
+        }
+        stored = m_till->tieSale(m_sales->value(QStringLiteral("Chave")).toLongLong()) && t.commit();
+    }
+    if (!stored) {
+        m_sales->refresh();
         return;
     }
     m_lastFinalized = m_sales->value(QStringLiteral("Chave")).toLongLong();
@@ -1036,6 +1061,8 @@ void TFormFrenteCaixa::reject()
 
 bool TFormFrenteCaixa::handleKey(int key, Qt::KeyboardModifiers modifiers)
 {
+    if (m_till->handleKey(key, modifiers))
+        return true;
     if (modifiers & Qt::ControlModifier) {
         switch (key) {
         case Qt::Key_T:
@@ -1195,5 +1222,6 @@ void TFormFrenteCaixa::contextMenuEvent(QContextMenuEvent* event)
     menu.addAction(QStringLiteral("Observações\tCtrl+O"), this, &TFormFrenteCaixa::alternarObservacoes);
     menu.addAction(QStringLiteral("Localizar Vendas\tCtrl+Q"), this, &TFormFrenteCaixa::localizarVenda);
     menu.addAction(QStringLiteral("Reimprimir último cupom\tAlt+U"), this, &TFormFrenteCaixa::reprintLastCoupon);
+    m_till->addMenuEntries(menu);
     menu.exec(event->globalPos());
 }

@@ -20,6 +20,7 @@ class AdminPasswordPanel;
 class ClientSellerPanel;
 class DiscountPanel;
 class PaymentPanel;
+class TillCommands;
 }
 
 // "Caixa": the sale counter, worked from the keyboard and a barcode scanner. It numbers a sale,
@@ -50,6 +51,7 @@ public:
     counter::DiscountPanel* discountPanel() const { return m_discountPanel; }
     counter::PaymentPanel* paymentPanel() const { return m_paymentPanel; }
     counter::AdminPasswordPanel* passwordPanel() const { return m_passwordPanel; }
+    counter::TillCommands* tillCommands() const { return m_till; }
     double netTotal() const { return m_netTotal; }
     // Counter stock of the code read last.
     double lastStock() const { return m_lastStock; }
@@ -142,6 +144,7 @@ private:
     counter::DiscountPanel* m_discountPanel = nullptr;
     counter::PaymentPanel* m_paymentPanel = nullptr;
     counter::AdminPasswordPanel* m_passwordPanel = nullptr;
+    counter::TillCommands* m_till = nullptr;
     QTimer* m_welcomeTimer = nullptr;
     int m_welcomeStep = 0;
     double m_netTotal = 0;

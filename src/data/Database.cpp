@@ -462,6 +462,16 @@ QStringList invoiceImportTables(const Dialect& d)
 // is not refused: the codes are reported and the index is made once they are resolved.
 QStringList noStatements(const Dialect&) { return {}; }
 
+// Version 4: the till sessions, their withdrawals and top-ups, the sales they took and the
+// closing count.
+QStringList tillTables(const Dialect& d)
+{
+    QStringList out;
+    for (const char* name : { "tbCaixaSessao", "tbCaixaMovimento", "tbCaixaVenda", "tbCaixaContagem" })
+        out += d.createStatements(*schema::table(QLatin1String(name)));
+    return out;
+}
+
 // What turns each version into the next one. A step only adds; it never needs the data of a
 // later step. A step that must look at the data first does so in `check`, inside the step's
 // transaction after its statements; what it has to tell the user goes in report.
@@ -473,6 +483,7 @@ struct MigrationStep {
 const MigrationStep migrationSteps[] = {
     { 2, invoiceImportTables },
     { 3, noStatements, productcodes::migrate },
+    { 4, tillTables },
 };
 static_assert(std::size(migrationSteps) == Database::schemaVersion - 1, "one step per version after the first");
 

@@ -192,6 +192,20 @@ QList<TableDef> build()
         { "tbFornecedorProduto", "tbFornecedorProduto.db", "Chave",
             "Chave:A|CNPJ:T14|CodFornecedor:T60|Codigo:N|Fator:N",
             "!byFornecedorCodigo=CNPJ,CodFornecedor" },
+        // The till: a session per operator and computer, from the float to the closing count.
+        // Fechado "N" while the drawer is open, "S" once counted.
+        { "tbCaixaSessao", "tbCaixaSessao.db", "Chave",
+            "Chave:A|Operador:T50|Computador:T100|DataAbertura:D|HoraAbertura:H|Troco:$|Fechado:T1|"
+            "DataFechamento:D|HoraFechamento:H|FechadoPor:T50|Esperado:$|Contado:$|Diferenca:$|Obs:T255",
+            "byFechado=Fechado;byDataAbertura=DataAbertura" },
+        // Money taken out of the drawer (SANGRIA) or put in (SUPRIMENTO) during a session.
+        { "tbCaixaMovimento", "tbCaixaMovimento.db", "Chave",
+            "Chave:A|Sessao:I|Tipo:T10|Valor:$|Motivo:T100|Operador:T50|Data:D|Hora:H", "bySessao=Sessao" },
+        // The sales finalized while a session was open; a sale belongs to one session at most.
+        { "tbCaixaVenda", "tbCaixaVenda.db", "Chave", "Chave:A|Sessao:I|Venda:I", "bySessao=Sessao;!byVenda=Venda" },
+        // What the closing found, per payment form.
+        { "tbCaixaContagem", "tbCaixaContagem.db", "Chave",
+            "Chave:A|Sessao:I|Forma:T20|Esperado:$|Contado:$|Diferenca:$", "!bySessaoForma=Sessao,Forma" },
     };
 
     QList<TableDef> out;

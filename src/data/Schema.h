@@ -6,9 +6,9 @@
 #include <QVariant>
 #include <optional>
 
-// The catalogue of the tables of the main database (the shop's 25 and two of the program's own for
-// the invoices taken into stock): names, fields in their order, types, widths and named orders.
-// This is the one place where the tables are defined.
+// The catalogue of the tables of the main database (the shop's 25, two of the program's own for
+// the invoices taken into stock and four for the till sessions): names, fields in their order,
+// types, widths and named orders. This is the one place where the tables are defined.
 namespace schema {
 
 enum class FieldType { Text, Number, Money, Integer, AutoInc, Date, Time, Memo, Graphic };

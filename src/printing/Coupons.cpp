@@ -418,6 +418,12 @@ QByteArray test(const Printer& printer, const QDateTime& now)
     return s.bytes();
 }
 
+QByteArray paperCut(Model model)
+{
+    const QByteArray bytes = cutFor(model);
+    return bytes.isEmpty() ? bytes : bytes + crlf;
+}
+
 QString successMessage(Model model)
 {
     return model == Model::Other ? QStringLiteral("Impressão Padrão Enviada com Sucesso!")

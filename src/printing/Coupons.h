@@ -120,6 +120,10 @@ QByteArray test(const Printer& printer, const QDateTime& now);
 // "copia e cola" text in lines of 50 on the others.
 QByteArray pixBlock(const QString& payload, const Printer& printer);
 
+// The paper cut that ends a coupon on the model, as one line (its bytes, then CR LF); nothing for a
+// printer that takes no cut.
+QByteArray paperCut(Model model);
+
 // Message shown once the stream went out.
 QString successMessage(Model model);
 

@@ -1,5 +1,6 @@
 #include "reports/ReportCentreScreen.h"
 
+#include "counter/TillReports.h"
 #include "platform/Clock.h"
 #include "platform/Formats.h"
 #include "platform/Prompt.h"
@@ -10,6 +11,7 @@
 #include "widgets/Screens.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -226,6 +228,13 @@ QWidget* TFormRelatorios::cashPage()
     buttons->addWidget(button(QStringLiteral("Imprirmir"), page, [this] { printGeneralCash(); }));
     buttons->addStretch();
     l->addLayout(buttons);
+    auto* closings = new QGroupBox(QStringLiteral("Fechamentos de Caixa"), page);
+    auto* closingsLayout = new QHBoxLayout(closings);
+    m_onlyDifferences = new QCheckBox(QStringLiteral("Somente com diferença"), closings);
+    closingsLayout->addWidget(m_onlyDifferences);
+    closingsLayout->addWidget(button(QStringLiteral("Fechamentos de Caixa (F6)"), closings, [this] { tillSessions(); }));
+    closingsLayout->addStretch();
+    l->addWidget(closings);
     l->addStretch();
     return page;
 }
@@ -305,6 +314,9 @@ void TFormRelatorios::keyPressEvent(QKeyEvent* event)
         return;
     case Qt::Key_F5:
         priceList();
+        return;
+    case Qt::Key_F6:
+        tillSessions();
         return;
     default:
         QDialog::keyPressEvent(event);
@@ -518,6 +530,16 @@ void TFormRelatorios::printGeneralCash()
     const GeneralCash cash = generalCash(m_db, *p);
     if (cash.error.isEmpty())
         preview(generalCashReport(cash, *p));
+}
+
+void TFormRelatorios::tillSessions()
+{
+    const auto p = period();
+    if (!p)
+        return;
+    const sql::Result rows = till::closedSessions(m_db, p->from, p->to, m_onlyDifferences->isChecked());
+    if (!failed(rows))
+        preview(till::closedSessionsReport(rows, p->from, p->to));
 }
 
 void TFormRelatorios::computeProfit()

@@ -6,6 +6,7 @@
 #include <functional>
 
 class Database;
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -43,6 +44,7 @@ public:
     QTableWidget* stockGrid() const { return m_stockGrid; }
     QGroupBox* receiptsPanel() const { return m_receiptsPanel; }
     QComboBox* receiptsState() const { return m_state; }
+    QCheckBox* onlyTillDifferences() const { return m_onlyDifferences; }
 
     // Commands of the buttons and keys.
     void priceList();
@@ -58,6 +60,7 @@ public:
     void bestSellersOfCategory();
     void recomputeGeneralCash();
     void printGeneralCash();
+    void tillSessions(); // F6: the till sessions closed in the period
     void computeProfit();
     void printProfit();
     void sellerCommission();
@@ -99,6 +102,7 @@ private:
     QComboBox* m_sellerName = nullptr;
     QRadioButton *m_byProducts = nullptr, *m_byServices = nullptr, *m_all = nullptr;
     QLabel *m_cashOrders = nullptr, *m_cashTotal = nullptr;
+    QCheckBox* m_onlyDifferences = nullptr;
     QTableWidget* m_profitGrid = nullptr;
     QLabel *m_profitSold = nullptr, *m_profitGain = nullptr;
     QGroupBox* m_stockPanel = nullptr;

@@ -16,6 +16,7 @@
 #include "counter/CounterPanels.h"
 #include "counter/CounterScreen.h"
 #include "counter/ExchangeScreen.h"
+#include "counter/TillSessions.h"
 #include "data/Passwords.h"
 #include "data/Query.h"
 #include "data/Table.h"
@@ -124,6 +125,7 @@ private Q_SLOTS:
     void passwordChange();
     void settingsFirstSaveCreatesRecord();
     void pixReceiverForAdministratorsOnly();
+    void tillRequirementForAdministratorsOnly();
     void footerMessagesSaveFromEitherPage();
 
     void backupClosesAndReopensEverything();
@@ -877,6 +879,24 @@ void TestMenu::pixReceiverForAdministratorsOnly()
     QCOMPARE(screen.pixNameBox()->text(), QStringLiteral("ELETRONICA CONCEICAO"));
     TFormConfigs again(m_tdb->db(), nullptr, true);
     QCOMPARE(again.pixKeyBox()->text(), QStringLiteral("11222333000181"));
+}
+
+void TestMenu::tillRequirementForAdministratorsOnly()
+{
+    TFormConfigs operatorScreen(m_tdb->db());
+    QVERIFY(!operatorScreen.tillRequiredBox());
+
+    TFormConfigs screen(m_tdb->db(), nullptr, true);
+    screen.show();
+    QVERIFY(!screen.tillRequiredBox()->isChecked()); // off until a shop turns it on
+    QVERIFY(!till::required(m_tdb->db()));
+    screen.tillRequiredBox()->click();
+    QVERIFY(till::required(m_tdb->db()));
+    TFormConfigs again(m_tdb->db(), nullptr, true);
+    QVERIFY(again.tillRequiredBox()->isChecked());
+    again.tillRequiredBox()->click();
+    QVERIFY(!till::required(m_tdb->db()));
+    QCOMPARE(m_prompt->shown.size(), 0);
 }
 
 void TestMenu::footerMessagesSaveFromEitherPage()

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void migratesFirstVersion();
     void productCodesBecomeUnique_data();
     void productCodesBecomeUnique();
+    void migratesToTillTables();
     void missingDatabaseWithoutProvisioning();
     void interruptedCreationLeavesNothing();
     void locationFromSettings();
@@ -37,7 +38,7 @@ private Q_SLOTS:
 
 void TestDatabaseFile::catalogue()
 {
-    QCOMPARE(schema::tables().size(), 27); // the shop's 25 and the two of the invoice import
+    QCOMPARE(schema::tables().size(), 31); // the shop's 25, the two of the invoice import, the till's four
     const auto* pagar = schema::table(QStringLiteral("tbpagar.db"));
     const auto* receber = schema::table(QStringLiteral("TBRECEBER.DB"));
     QVERIFY(pagar && receber);
@@ -184,7 +185,8 @@ void TestDatabaseFile::migratesFirstVersion()
     // A database of the first version: the shop's tables only, its data kept by the update.
     TestDatabase t;
     QVERIFY(sql::exec(t.db(), QStringLiteral("INSERT INTO tbProdutos (Codigo, Descricao) VALUES (7, 'CABO')")).ok());
-    for (const char* added : { "tbNFeImportada", "tbFornecedorProduto" })
+    for (const char* added : { "tbNFeImportada", "tbFornecedorProduto", "tbCaixaSessao", "tbCaixaMovimento",
+             "tbCaixaVenda", "tbCaixaContagem" })
         QVERIFY(sql::exec(t.db(), QStringLiteral("DROP TABLE %1").arg(schema::quote(QLatin1String(added)))).ok());
     QVERIFY(sql::exec(t.db(),
         testengine::postgres() ? QStringLiteral("UPDATE _kelvora SET valor = '1' WHERE chave = 'schema_version'")
@@ -232,6 +234,8 @@ void TestDatabaseFile::productCodesBecomeUnique()
         QVERIFY(
             sql::exec(t.db(), QStringLiteral("INSERT INTO tbProdutos (Codigo, Descricao) VALUES (?, 'X')"), { code })
                 .ok());
+    for (const char* added : { "tbCaixaSessao", "tbCaixaMovimento", "tbCaixaVenda", "tbCaixaContagem" })
+        QVERIFY(sql::exec(t.db(), QStringLiteral("DROP TABLE %1").arg(schema::quote(QLatin1String(added)))).ok());
     QVERIFY(sql::exec(t.db(),
         testengine::postgres() ? QStringLiteral("UPDATE _kelvora SET valor = '2' WHERE chave = 'schema_version'")
                                : QStringLiteral("PRAGMA user_version = 2"))
@@ -241,7 +245,7 @@ void TestDatabaseFile::productCodesBecomeUnique()
     const sql::Result version = sql::select(t.db(),
         testengine::postgres() ? QStringLiteral("SELECT valor FROM _kelvora WHERE chave = 'schema_version'")
                                : QStringLiteral("PRAGMA user_version"));
-    QCOMPARE(version.scalar().toInt(), 3);
+    QCOMPARE(version.scalar().toInt(), Database::schemaVersion);
     QCOMPARE(sql::select(t.db(), QStringLiteral("SELECT COUNT(*) FROM tbProdutos")).scalar().toInt(), codes.size());
     const QString report = folders::work() + QStringLiteral("/codigos_repetidos.txt");
     const QString second = QStringLiteral("INSERT INTO tbProdutos (Codigo, Descricao) VALUES (8, 'OUTRO')");
@@ -272,6 +276,33 @@ void TestDatabaseFile::productCodesBecomeUnique()
     QVERIFY(productcodes::ensureIndex(t.db()));
     QVERIFY(productcodes::indexed(t.db()));
     QVERIFY(!sql::exec(t.db(), second).ok());
+}
+
+void TestDatabaseFile::migratesToTillTables()
+{
+    // A database of the version before the till: the invoice import's tables stay as they are.
+    TestDatabase t;
+    QVERIFY(sql::exec(t.db(),
+        QStringLiteral("INSERT INTO tbNFeImportada (ChaveAcesso, NFiscal) VALUES "
+                       "('35260311222333000181550010000001231000001234', 123)"))
+                .ok());
+    for (const char* added : { "tbCaixaSessao", "tbCaixaMovimento", "tbCaixaVenda", "tbCaixaContagem" })
+        QVERIFY(sql::exec(t.db(), QStringLiteral("DROP TABLE %1").arg(schema::quote(QLatin1String(added)))).ok());
+    QVERIFY(sql::exec(t.db(),
+        testengine::postgres() ? QStringLiteral("UPDATE _kelvora SET valor = '3' WHERE chave = 'schema_version'")
+                               : QStringLiteral("PRAGMA user_version = 3"))
+                .ok());
+    t.db().close();
+    QVERIFY2(t.db().reopen(), qPrintable(t.db().errorText()));
+    QCOMPARE(sql::select(t.db(), QStringLiteral("SELECT NFiscal FROM tbNFeImportada")).scalar().toInt(), 123);
+    // A sale belongs to one session at most; a form is counted once per session.
+    const QString tie = QStringLiteral("INSERT INTO tbCaixaVenda (Sessao, Venda) VALUES (?, ?)");
+    QVERIFY(sql::exec(t.db(), tie, { 1, 10 }).ok());
+    QVERIFY(!sql::exec(t.db(), tie, { 2, 10 }).ok());
+    const QString count = QStringLiteral("INSERT INTO tbCaixaContagem (Sessao, Forma, Contado) VALUES (?, ?, ?)");
+    QVERIFY(sql::exec(t.db(), count, { 1, "DINHEIRO", 10.0 }).ok());
+    QVERIFY(!sql::exec(t.db(), count, { 1, "dinheiro", 12.0 }).ok());
+    QVERIFY(sql::exec(t.db(), count, { 2, "DINHEIRO", 12.0 }).ok());
 }
 
 void TestDatabaseFile::missingDatabaseWithoutProvisioning()

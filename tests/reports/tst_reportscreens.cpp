@@ -1,5 +1,6 @@
 #include "ReportFixture.h"
 #include "ScriptedPrompt.h"
+#include "counter/TillSessions.h"
 #include "reports/CashFlowScreen.h"
 #include "reports/ReportCentreScreen.h"
 #include "service_orders/OrderProgressScreen.h"
@@ -8,6 +9,7 @@
 #include "printing/ReportPreview.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QRadioButton>
@@ -44,6 +46,7 @@ private Q_SLOTS:
     void stockListRecomputesFirst();
     void sellerLookups();
     void orderSearchOpensTheStateWindow();
+    void tillClosingsOfThePeriod();
 
 private:
     std::unique_ptr<TestDatabase> m_tdb;
@@ -232,6 +235,47 @@ void TestReportScreens::orderSearchOpensTheStateWindow()
     centre.openOrderSearch();
     QVERIFY(stateWindow);
     QCOMPARE(from, static_cast<QWidget*>(&centre));
+    QCOMPARE(m_prompt->shown.size(), 0);
+}
+
+void TestReportScreens::tillClosingsOfThePeriod()
+{
+    ScopedClock clock(QDateTime(QDate(2024, 4, 10), QTime(9, 0)));
+    Database& db = m_tdb->db();
+    // A session opened on the day and closed with what was counted in money.
+    auto day = [&db](const QDate& on, const QString& op, const QString& computer, double troco, double counted) {
+        const till::Outcome o = till::openSession(db, op, computer, troco, QDateTime(on, QTime(8, 0)));
+        QVERIFY2(o.done, qPrintable(o.message));
+        QList<till::FormLine> lines = till::expected(db, o.key).lines;
+        lines[0].contado = counted;
+        QCOMPARE(till::closeSession(db, o.key, lines, op, {}, QDateTime(on, QTime(18, 0))).status,
+            till::CloseStatus::Closed);
+    };
+    day(QDate(2024, 4, 9), QStringLiteral("ANA"), QStringLiteral("CAIXA-01"), 50, 40);
+    day(QDate(2024, 4, 10), QStringLiteral("MARIA"), QStringLiteral("CAIXA-01"), 100, 95);
+    day(QDate(2024, 4, 10), QStringLiteral("JOAO"), QStringLiteral("CAIXA-02"), 80, 80);
+    QVERIFY(till::openSession(
+        db, QStringLiteral("ANA"), QStringLiteral("CAIXA-01"), 10, QDateTime(QDate(2024, 4, 10), QTime(19, 0)))
+                .done);
+    TFormRelatorios centre(db);
+    centre.show();
+    QStringList seen = previewOf([&] { QTest::keyClick(&centre, Qt::Key_F6); });
+    QVERIFY2(seen.contains(QStringLiteral("Fechamentos de Caixa")), qPrintable(seen.join(u'|')));
+    QVERIFY(seen.contains(QStringLiteral("Período de: 10/04/2024 a 10/04/2024")));
+    QVERIFY(seen.contains(QStringLiteral("10/04/2024 08:00")));
+    QVERIFY(seen.contains(QStringLiteral("MARIA")));
+    QVERIFY(seen.contains(QStringLiteral("JOAO")));
+    QVERIFY(!seen.contains(QStringLiteral("ANA"))); // another day, and a session still open
+    QVERIFY(seen.contains(QStringLiteral("-5,00")));
+    QCOMPARE(seen.count(QStringLiteral("0,00")), 1); // JOAO's count was right
+    centre.onlyTillDifferences()->setChecked(true);
+    seen = previewOf([&] { QTest::keyClick(&centre, Qt::Key_F6); });
+    QVERIFY(seen.contains(QStringLiteral("MARIA")));
+    QVERIFY(!seen.contains(QStringLiteral("JOAO")));
+    centre.fromBox()->setText(QStringLiteral("01/04/2024"));
+    seen = previewOf([&] { QTest::keyClick(&centre, Qt::Key_F6); });
+    QVERIFY(seen.contains(QStringLiteral("ANA")));
+    QVERIFY(seen.contains(QStringLiteral("-10,00")));
     QCOMPARE(m_prompt->shown.size(), 0);
 }
 
