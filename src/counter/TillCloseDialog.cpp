@@ -1,8 +1,8 @@
 #include "counter/TillCloseDialog.h"
 
-#include "counter/CouponPrinter.h"
 #include "counter/TillReports.h"
 #include "data/Database.h"
+#include "devices/CouponPrinter.h"
 #include "platform/Clock.h"
 #include "platform/Formats.h"
 #include "platform/Prompt.h"
@@ -307,8 +307,9 @@ void TillCloseDialog::imprimirCupom()
         return;
     }
     const coupon::Company header = couponprinter::companyHeader(m_db);
-    couponprinter::print(m_db, this,
-        [&](coupon::Model model) { return till::closingCoupon(header, c, model, Clock::instance().now()); });
+    couponprinter::print(m_db, this, [&](const coupon::Printer& printer) {
+        return till::closingCoupon(header, c, printer, Clock::instance().now());
+    });
 }
 
 bool TillCloseDialog::eventFilter(QObject* watched, QEvent* event)

@@ -134,16 +134,17 @@ Report closingReport(const Closing& c, const company::Company& company, const QD
     return r;
 }
 
-QByteArray closingCoupon(const coupon::Company& company, const Closing& c, coupon::Model model, const QDateTime& now)
+QByteArray closingCoupon(
+    const coupon::Company& company, const Closing& c, const coupon::Printer& printer, const QDateTime& now)
 {
     using namespace coupon;
     const Session& s = c.session;
     QByteArray out;
-    const auto line = [&out](const QString& text) { out += encode(text) + "\r\n"; };
+    const auto line = [&out, &printer](const QString& text) { out += encode(text, printer.page) + "\r\n"; };
     const auto l50 = [&line](const QString& text) { line(L(text, 50)); };
-    const auto total = [&out, &line](const QString& label, double amount) {
+    const auto total = [&out, &line, &printer](const QString& label, double amount) {
         out += condensedOn;
-        out += encode(T36(label));
+        out += encode(T36(label), printer.page);
         out += condensedOff;
         line(M(amount));
     };
@@ -211,7 +212,7 @@ QByteArray closingCoupon(const coupon::Company& company, const Closing& c, coupo
     l50(decorativeLine());
     for (int i = 0; i < 5; ++i)
         line({});
-    out += paperCut(model);
+    out += paperCut(printer.model);
     return out;
 }
 

@@ -19,7 +19,7 @@ printing::Report closingReport(const Closing& closing, const company::Company& c
 // The same for the coupon printer, in the coupons' conventions (condensed print, lines of 50, the
 // money lines as the sale coupon's totals), ending with the model's paper cut.
 QByteArray closingCoupon(
-    const coupon::Company& company, const Closing& closing, coupon::Model model, const QDateTime& now);
+    const coupon::Company& company, const Closing& closing, const coupon::Printer& printer, const QDateTime& now);
 
 // "Fechamentos de Caixa": the rows of closedSessions() for a period, with the totals.
 printing::Report closedSessionsReport(const sql::Result& rows, const QDate& from, const QDate& to);

@@ -555,26 +555,34 @@ till::Closing sampleClosing()
 void TestTill::closingCouponBytes_data()
 {
     QTest::addColumn<int>("model");
+    QTest::addColumn<int>("page");
     QTest::addColumn<QByteArray>("cut");
-    QTest::newRow("Epson") << int(coupon::Model::Epson) << QByteArray("\x1D\x56\x4D\r\n");
-    QTest::newRow("Daruma") << int(coupon::Model::Daruma) << QByteArray("\x1B\x6D\r\n");
-    QTest::newRow("no cut") << int(coupon::Model::Other) << QByteArray();
+    QTest::addColumn<QByteArray>("accented"); // "É" in the page
+    const int w1252 = int(coupon::CodePage::Windows1252);
+    QTest::newRow("Epson") << int(coupon::Model::Epson) << w1252 << QByteArray("\x1D\x56\x4D\r\n")
+                           << QByteArray("\xC9");
+    QTest::newRow("Daruma") << int(coupon::Model::Daruma) << w1252 << QByteArray("\x1B\x6D\r\n") << QByteArray("\xC9");
+    QTest::newRow("no cut") << int(coupon::Model::Other) << w1252 << QByteArray() << QByteArray("\xC9");
+    QTest::newRow("PC850") << int(coupon::Model::Other) << int(coupon::CodePage::Pc850) << QByteArray()
+                           << QByteArray("\x90");
 }
 
 void TestTill::closingCouponBytes()
 {
     QFETCH(int, model);
+    QFETCH(int, page);
     QFETCH(QByteArray, cut);
+    QFETCH(QByteArray, accented);
     const coupon::Company company { QStringLiteral("LOJA DO ZÉ"), QStringLiteral("RUA A 10"), QStringLiteral("CENTRO"),
         QStringLiteral("CAMPINAS"), QStringLiteral("SP"), QStringLiteral("3333-4444"), QStringLiteral("9999-0000"),
         QStringLiteral("12.345.678/0001-90"), QStringLiteral("123") };
-    const QByteArray bytes = till::closingCoupon(
-        company, sampleClosing(), coupon::Model(model), QDateTime(QDate(2026, 3, 14), QTime(18, 31, 5)));
+    const QByteArray bytes = till::closingCoupon(company, sampleClosing(),
+        coupon::Printer(coupon::Model(model), coupon::CodePage(page)), QDateTime(QDate(2026, 3, 14), QTime(18, 31, 5)));
     const auto l50 = [](const char* text) { return QByteArray(text).leftJustified(50, ' ') + "\r\n"; };
     const QByteArray rule = QByteArray(54, '-') + "\r\n";
     QByteArray expected;
     expected += '\x0F';
-    expected += QByteArray("LOJA DO Z\xC9").leftJustified(50, ' ') + "\r\n"; // Windows-1252 É
+    expected += (QByteArray("LOJA DO Z") + accented).leftJustified(50, ' ') + "\r\n";
     expected += l50("RUA A 10 - CENTRO");
     expected += l50("CAMPINAS-SP - Fone: 3333-4444 / 9999-0000");
     expected += l50("CNPJ:12.345.678/0001-90 - IE:123");
@@ -624,7 +632,7 @@ void TestTill::closingCouponBytes()
     expected += l50("______________________  ______________________");
     expected += l50("     Operador(a)               Conferente");
     expected += rule;
-    expected += coupon::encode(coupon::decorativeLine()).leftJustified(50, ' ') + "\r\n";
+    expected += coupon::encode(coupon::decorativeLine(), coupon::CodePage(page)).leftJustified(50, ' ') + "\r\n";
     expected += "\r\n\r\n\r\n\r\n\r\n";
     expected += cut;
     QCOMPARE(bytes, expected);
