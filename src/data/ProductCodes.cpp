@@ -98,11 +98,16 @@ QString repeatedMessage(const QList<double>& codes)
         .arg(shown.join(QStringLiteral(", ")));
 }
 
+bool dropIndex(Database& db, QString* error)
+{
+    return exec(db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(db.dialect().identifier(storedName(db))), error);
+}
+
 bool beforeCopy(Database& from, Database& to, QString* error)
 {
     if (indexed(from) || !indexed(to))
         return true;
-    return exec(to, QStringLiteral("DROP INDEX IF EXISTS %1").arg(to.dialect().identifier(storedName(to))), error);
+    return dropIndex(to, error);
 }
 
 bool afterCopy(Database& from, Database& to, QString* error)

@@ -17,6 +17,9 @@ QList<double> repeated(Database& db);
 bool indexed(Database& db);
 // Makes the unique index unless codes are repeated; true when it is in place afterwards.
 bool ensureIndex(Database& db, QString* error = nullptr);
+// Drops the unique index (inside the caller's transaction), for a bulk copy of products that may
+// repeat codes; ensureIndex brings it back once they are resolved.
+bool dropIndex(Database& db, QString* error = nullptr);
 // What to tell the user about repeated codes (each as the products screen shows it).
 QString repeatedMessage(const QList<double>& codes);
 

@@ -1,5 +1,7 @@
 #include "registries/ShopImport.h"
 
+#include "data/ProductCodes.h"
+
 #include "data/Database.h"
 #include "data/Passwords.h"
 #include "data/Query.h"
@@ -619,6 +621,13 @@ Summary importFolder(Database& db, const QString& folder, const Progress& progre
         s.error = text;
         return s;
     };
+    // The earlier edition never kept a product's code unique: its products come over as they are,
+    // and the unique index comes back at the end only when no code is repeated (until then the
+    // products screen names the repeated codes, as after an update).
+    const bool productsToo = std::any_of(
+        plans.begin(), plans.end(), [](const Plan& p) { return p.def->name == QLatin1String("tbProdutos"); });
+    if (productsToo && !productcodes::dropIndex(db, &why))
+        return fail(QStringLiteral("tbProdutos.db: %1 %2").arg(why, nothingWritten()));
     for (Plan& p : plans) {
         TableSummary& ts = *p.summary;
         const QString table = schema::quote(p.def->name);
@@ -765,6 +774,14 @@ Summary importFolder(Database& db, const QString& folder, const Progress& progre
                            .arg(differ == 1
                                    ? QStringLiteral("1 produto tinha outro valor gravado na origem")
                                    : QStringLiteral("%1 produtos tinham outro valor gravado na origem").arg(differ));
+    }
+
+    if (productsToo && !productcodes::ensureIndex(db, &why)) {
+        if (!why.isEmpty())
+            return fail(QStringLiteral("tbProdutos.db: %1 %2").arg(why, nothingWritten()));
+        for (TableSummary& t : s.tables)
+            if (t.table == QLatin1String("tbProdutos.db"))
+                t.notes << productcodes::repeatedMessage(productcodes::repeated(db));
     }
 
     if (!tx.commit())

@@ -6,6 +6,7 @@
 #include "app/LoginDialog.h"
 #include "app/MainWindow.h"
 #include "counter/SaleRules.h"
+#include "data/ProductCodes.h"
 #include "data/Query.h"
 #include "data/Schema.h"
 #include "platform/Folders.h"
@@ -256,6 +257,7 @@ private Q_SLOTS:
     void refusesAndWritesNothing_data();
     void refusesAndWritesNothing();
     void missingTablesAreSkipped();
+    void repeatedProductCodesComeOverAndAreNamed();
     void toolsMenuImportsAndAnEarlierUserLogsIn();
     void commandImportsIntoTheInstallationsDatabase();
 
@@ -586,6 +588,26 @@ void TestShopImport::missingTablesAreSkipped()
     QDir().mkpath(m_tdb->work().file(QStringLiteral("vazia")));
     const shopimport::Summary none = shopimport::importFolder(db(), m_tdb->work().file(QStringLiteral("vazia")));
     QVERIFY(none.error.startsWith(QStringLiteral("Nenhuma tabela da edição anterior foi encontrada")));
+}
+
+void TestShopImport::repeatedProductCodesComeOverAndAreNamed()
+{
+    // The earlier edition let two products share a code; both come over, and the code is named
+    // until one of them is given another.
+    Shop shop = earlierShop();
+    SourceTable& products = shop[QStringLiteral("tbProdutos")];
+    products.records[1][QStringLiteral("Codigo")] = products.records[0][QStringLiteral("Codigo")];
+    QVERIFY(writeShop(sourceFolder(), shop));
+    m_tdb->unlockUsers();
+    const shopimport::Summary s = shopimport::importFolder(db(), sourceFolder());
+    QVERIFY2(s.ok(), qPrintable(s.error));
+    QCOMPARE(count(db(), QStringLiteral("tbProdutos")), 2);
+    QVERIFY2(s.text().contains(QStringLiteral("mesmo código: %1").arg(barcode)), qPrintable(s.text()));
+    QVERIFY(!productcodes::indexed(db()));
+    QVERIFY(sql::exec(db(), QStringLiteral("UPDATE tbProdutos SET Codigo = 100 WHERE Descricao = ?"),
+        { QStringLiteral("MÃO DE OBRA") })
+                .ok());
+    QVERIFY(productcodes::ensureIndex(db()));
 }
 
 void TestShopImport::toolsMenuImportsAndAnEarlierUserLogsIn()
