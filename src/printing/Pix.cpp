@@ -1,6 +1,7 @@
 #include "printing/Pix.h"
 
 #include "platform/Formats.h"
+#include "platform/TaxId.h"
 #include "printing/Report.h"
 
 #include <QPainter>
@@ -21,44 +22,6 @@ namespace {
             if (c.isDigit() && c.unicode() < 128)
                 out += c;
         return out;
-    }
-
-    bool allSame(const QString& digits)
-    {
-        return digits.count(digits.front()) == digits.size();
-    }
-
-    int digit(const QString& s, int i) { return s[i].unicode() - u'0'; }
-
-    bool validCpf(const QString& d)
-    {
-        if (d.size() != 11 || allSame(d))
-            return false;
-        for (int pos : { 9, 10 }) {
-            int sum = 0;
-            for (int i = 0; i < pos; ++i)
-                sum += digit(d, i) * (pos + 1 - i);
-            const int check = sum * 10 % 11 % 10;
-            if (check != digit(d, pos))
-                return false;
-        }
-        return true;
-    }
-
-    bool validCnpj(const QString& d)
-    {
-        if (d.size() != 14 || allSame(d))
-            return false;
-        static const int first[] = { 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2 };
-        static const int second[] = { 6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2 };
-        auto check = [&](const int* weights, int count) {
-            int sum = 0;
-            for (int i = 0; i < count; ++i)
-                sum += digit(d, i) * weights[i];
-            const int r = sum % 11;
-            return r < 2 ? 0 : 11 - r;
-        };
-        return check(first, 12) == digit(d, 12) && check(second, 13) == digit(d, 13);
     }
 
     // The directory allows keys of up to 77 characters: with the GUI field that fills the
@@ -116,18 +79,19 @@ KeyCheck checkKey(const QString& typed)
         return out;
     }
 
-    static const QRegularExpression documentChars(QStringLiteral("^[0-9 ./\\-]+$"));
+    // CNPJs may carry capital letters in their first 12 characters; their check digits stay digits.
+    static const QRegularExpression documentChars(QStringLiteral("^[0-9A-Za-z ./\\-]+$"));
     if (documentChars.match(text).hasMatch()) {
-        const QString d = digitsOf(text);
-        if (d.size() == 11) {
-            if (!validCpf(d))
+        const QString d = taxid::bare(text);
+        if (d.size() == 11 && digitsOf(d) == d) {
+            if (!taxid::validCpf(d))
                 return refuse(QStringLiteral("CPF inválido para chave PIX: confira os dígitos."));
             out.kind = KeyKind::Cpf;
             out.key = d;
             return out;
         }
-        if (d.size() == 14) {
-            if (!validCnpj(d))
+        if (taxid::hasCnpjForm(d)) {
+            if (!taxid::validCnpj(d))
                 return refuse(QStringLiteral("CNPJ inválido para chave PIX: confira os dígitos."));
             out.kind = KeyKind::Cnpj;
             out.key = d;

@@ -19,6 +19,9 @@ qint64 nextCode(Database& db);
 // or "?" stays inside the body instead of starting another field of the message.
 QString mailto(const QString& email, const QString& name);
 
+// The rules of a client record, run on every post: a CNPJ with letters must match its check digits.
+void installRules();
+
 // Access level of an administrator, the only one that may delete clients.
 inline bool mayDelete(const QString& accessLevel) { return accessLevel == QLatin1String("S"); }
 

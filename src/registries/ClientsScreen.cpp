@@ -55,6 +55,7 @@ TFormCliente::TFormCliente(Database& db, const QString& accessLevel, QWidget* pa
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setObjectName(QStringLiteral("TFormCliente"));
 
+    clients::installRules();
     m_table = new Table(db, QStringLiteral("tbCliente"), this);
     m_table->setIndexName(QStringLiteral("byCodigo"));
     m_table->setNumberedField(QStringLiteral("Codigo"));

@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/Query.h"
 #include "platform/Formats.h"
+#include "platform/TaxId.h"
 #include "registries/Ean13Code.h"
 #include "registries/Numbering.h"
 #include "registries/ProductRules.h"
@@ -27,7 +28,8 @@ namespace {
 
     std::optional<Supplier> findSupplier(Database& db, const QString& taxId, QString* error)
     {
-        // Tax ids are stored as typed on the suppliers screen, punctuated or not: compare the digits.
+        // Tax ids are stored as typed on the suppliers screen, punctuated or not: compare the digits,
+        // and the letters of a CNPJ that has them.
         const sql::Result r
             = sql::select(db, QStringLiteral("SELECT Nome, CNPJ_CPF FROM tbfornecedor ORDER BY Codigo"));
         if (!r.ok()) {
@@ -36,7 +38,7 @@ namespace {
             return std::nullopt;
         }
         for (const QVariantList& row : r.rows)
-            if (digitsOf(row.value(1).toString()) == taxId)
+            if (taxid::comparable(row.value(1).toString()) == taxId)
                 return Supplier { true, row.value(0).toString() };
         return Supplier {};
     }

@@ -1,5 +1,7 @@
 #include "registries/NfeInvoice.h"
 
+#include "platform/TaxId.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
@@ -34,7 +36,9 @@ namespace {
 
 bool validAccessKey(const QString& key)
 {
-    if (key.size() != 44 || !allDigits(key))
+    // Characters 7 to 20 are the issuer's CNPJ or CPF, which may carry capital letters; the check
+    // digit counts every character as its code minus 48, so a key of digits is checked as always.
+    if (key.size() != 44 || !allDigits(key.left(6)) || !allDigits(key.mid(20)) || !taxid::hasCnpjForm(key.mid(6, 14)))
         return false;
     int sum = 0;
     int weight = 2;
@@ -181,7 +185,10 @@ ReadResult read(QIODevice& device)
     if (!inv.issueDate.isValid())
         return fail(QStringLiteral("A NF-e não traz uma data de emissão válida."));
     inv.issueTime = QTime::fromString(issued.mid(11, 8), QStringLiteral("HH:mm:ss"));
-    if ((cnpj.size() == 14 && allDigits(cnpj)) || (cnpj.isEmpty() && cpf.size() == 11 && allDigits(cpf)))
+    // A CNPJ of digits is taken as it always was; one with letters is new enough to be held to its
+    // check digits.
+    const bool cnpjOk = taxid::hasCnpjForm(cnpj) && (allDigits(cnpj) || taxid::validCnpj(cnpj));
+    if (cnpjOk || (cnpj.isEmpty() && cpf.size() == 11 && allDigits(cpf)))
         inv.issuerTaxId = cnpj.isEmpty() ? cpf : cnpj;
     else
         return fail(QStringLiteral("A NF-e não traz o CNPJ ou o CPF do emitente."));

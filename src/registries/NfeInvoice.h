@@ -24,12 +24,12 @@ struct Item {
 };
 
 struct Invoice {
-    QString accessKey; // the 44 digits of infNFe's Id
+    QString accessKey; // the 44 characters of infNFe's Id: digits, and the issuer's CNPJ letters if any
     qint64 number = 0; // nNF
     int series = 0; // serie
     QDate issueDate; // dhEmi, as written (the issuer's own time)
     QTime issueTime;
-    QString issuerTaxId; // emit/CNPJ (14 digits) or emit/CPF (11 digits)
+    QString issuerTaxId; // emit/CNPJ (14 characters, letters in capitals) or emit/CPF (11 digits)
     QString issuerName; // emit/xNome
     QList<Item> items;
 };
@@ -52,7 +52,8 @@ inline constexpr qint64 maxFileSize = 32 * 1024 * 1024;
 ReadResult read(QIODevice& device);
 ReadResult readFile(const QString& path);
 
-// Whether the 44 digits of an access key end in their check digit (modulus 11 over the first 43).
+// Whether the 44 characters of an access key end in their check digit (modulus 11 over the first
+// 43, each character counting its code minus 48).
 bool validAccessKey(const QString& key);
 
 } // namespace nfe

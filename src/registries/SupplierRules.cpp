@@ -1,5 +1,8 @@
 #include "registries/SupplierRules.h"
 
+#include "data/RecordRules.h"
+#include "data/Table.h"
+#include "platform/TaxId.h"
 #include "registries/RecordSheet.h"
 
 namespace suppliers {
@@ -8,12 +11,28 @@ QString normaliseTaxId(const QString& typed)
 {
     QString bare = typed;
     bare.remove(u'.').remove(u'-').remove(u'/');
+    // A CNPJ may carry letters, which the tax authority writes in capitals.
+    if (taxid::hasCnpjForm(bare.toUpper()))
+        bare = bare.toUpper();
     if (bare.size() == 11)
         return bare.left(3) + u'.' + bare.mid(3, 3) + u'.' + bare.mid(6, 3) + u'-' + bare.mid(9);
     if (bare.size() == 14)
         return bare.left(2) + u'.' + bare.mid(2, 3) + u'.' + bare.mid(5, 3) + u'/' + bare.mid(8, 4) + u'-'
             + bare.mid(12);
     return bare;
+}
+
+void installRules()
+{
+    const QString field = QStringLiteral("CNPJ_CPF");
+    recordrules::install(QStringLiteral("tbfornecedor"), QStringLiteral("tax id"),
+        [field](const Table& t) -> std::optional<recordrules::Refusal> {
+            if (!recordrules::touches(t, { field }))
+                return std::nullopt;
+            if (const auto problem = taxid::letteredCnpjProblem(t.text(field)))
+                return recordrules::Refusal { *problem, field, PromptIcon::Warning, {} };
+            return std::nullopt;
+        });
 }
 
 QStringList paymentTerms()

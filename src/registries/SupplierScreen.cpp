@@ -30,6 +30,7 @@ TFormFornecedor::TFormFornecedor(Database& db, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Fornecedores"));
     setObjectName(QStringLiteral("TFormFornecedor"));
+    suppliers::installRules();
     QWidget* p = page();
     auto line = [this, p](const char* field) { return addBox(QLatin1String(field), new QLineEdit(p)); };
     QLineEdit* codigo = line("Codigo");

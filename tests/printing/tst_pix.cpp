@@ -160,6 +160,16 @@ private slots:
         QTest::newRow("cpf all same") << "111.111.111-11" << "" << 0;
         QTest::newRow("cnpj with marks") << "11.222.333/0001-81" << "11222333000181" << int(pix::KeyKind::Cnpj);
         QTest::newRow("cnpj wrong digit") << "11.222.333/0001-82" << "" << 0;
+        QTest::newRow("cnpj with letters") << "12.ABC.345/01DE-35"
+                                           << "12ABC34501DE35" << int(pix::KeyKind::Cnpj);
+        QTest::newRow("cnpj with letters typed small") << "12abc34501de35"
+                                                       << "12ABC34501DE35" << int(pix::KeyKind::Cnpj);
+        QTest::newRow("cnpj with letters wrong digit") << "12.ABC.345/01DE-36"
+                                                       << "" << 0;
+        QTest::newRow("cnpj with a letter as check digit") << "12.ABC.345/01DE-3A"
+                                                           << "" << 0;
+        QTest::newRow("cpf with a letter") << "529.982.247-A5"
+                                           << "" << 0;
         QTest::newRow("email") << "Loja@Exemplo.com.br" << "loja@exemplo.com.br" << int(pix::KeyKind::Email);
         QTest::newRow("email without domain") << "loja@exemplo" << "" << 0;
         QTest::newRow("email two at") << "a@b@c.com" << "" << 0;

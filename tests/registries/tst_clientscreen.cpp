@@ -105,6 +105,8 @@ private Q_SLOTS:
     void newClientNumbering();
     void buttonStatesThroughInsertSaveCancel();
     void unchangedNewRecordIsDropped();
+    void cnpjWithLetters_data();
+    void cnpjWithLetters();
     void deleteOnlyForAdministrators_data();
     void deleteOnlyForAdministrators();
     void nameSearchContainsAndPositions();
@@ -249,6 +251,46 @@ void TestClientScreen::buttonStatesThroughInsertSaveCancel()
     QCOMPARE(form.table().state(), Table::State::Insert);
     QCOMPARE(barState(form), QStringLiteral("00000110"));
     QTest::mouseClick(form.bar()->button(RecordBar::Cancel), Qt::LeftButton);
+}
+
+void TestClientScreen::cnpjWithLetters_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // empty: refused
+    QTest::newRow("letters, check digits right") << "12.ABC.345/01DE-35"
+                                                 << "12.ABC.345/01DE-35";
+    QTest::newRow("letters, check digits wrong") << "12.ABC.345/01DE-53"
+                                                 << "";
+    QTest::newRow("letters, one changed") << "12ABD34501DE35"
+                                          << "";
+    // Digits alone are kept as they always were, check digits or not.
+    QTest::newRow("digits, check digits wrong") << "11.222.333/0001-82"
+                                                << "11.222.333/0001-82";
+    QTest::newRow("not a CNPJ") << "ISENTO"
+                                << "ISENTO";
+}
+
+void TestClientScreen::cnpjWithLetters()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    TFormCliente form(db(), QStringLiteral("O"));
+    showAndActivate(form);
+    QTest::mouseClick(form.bar()->button(RecordBar::Insert), Qt::LeftButton);
+    QTest::keyClicks(line(form, "Nome"), QStringLiteral("loja de letras"));
+    QTest::keyClicks(line(form, "CIC"), typed);
+    QTest::mouseClick(form.bar()->button(RecordBar::Post), Qt::LeftButton);
+    if (stored.isEmpty()) {
+        QCOMPARE(m_prompt->lastMessage(),
+            QStringLiteral("CNPJ inválido: os dígitos verificadores de %1 não conferem.").arg(typed));
+        QCOMPARE(form.table().state(), Table::State::Insert);
+        QCOMPARE(QApplication::focusWidget(), form.box(QStringLiteral("CIC")));
+        QCOMPARE(clientCount(db()), 0);
+        QTest::mouseClick(form.bar()->button(RecordBar::Cancel), Qt::LeftButton);
+        return;
+    }
+    QCOMPARE(form.table().state(), Table::State::Browse);
+    QCOMPARE(sql::select(db(), QStringLiteral("SELECT CIC FROM tbCliente")).rows, QList<QVariantList>({ { stored } }));
 }
 
 void TestClientScreen::unchangedNewRecordIsDropped()

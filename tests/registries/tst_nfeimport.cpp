@@ -26,6 +26,8 @@ const QString firstKey = QStringLiteral("352612112223330001815500100000452111234
 const QString secondKey = QStringLiteral("35261211222333000181550010000045221123456783");
 const QString thirdKey = QStringLiteral("35261299888777000166550010000001011000000010");
 const QString issuer = QStringLiteral("11222333000181");
+// An issuer whose CNPJ has letters: they are in the access key too, under the same check digit.
+const QString letteredKey = QStringLiteral("35261212ABC34501DE35550010000045211123456787");
 
 struct InvoiceLine {
     QString code;
@@ -108,6 +110,7 @@ private Q_SLOTS:
     void readsBothRoots();
     void refusesHostileAndBrokenFiles_data();
     void refusesHostileAndBrokenFiles();
+    void issuerWithLettersInItsCnpj();
     void importsThroughTheStockEntryScreen();
     void severalFilesAtOnce();
     void packageFactorAndCreatedProductAreRemembered();
@@ -210,6 +213,13 @@ void TestNfeImport::refusesHostileAndBrokenFiles_data()
     QTest::newRow("check digit off") << QByteArray(good).replace(
         firstKey.toLatin1(), firstKey.left(43).toLatin1() + "7")
                                      << "chave de acesso";
+    QTest::newRow("issuer cnpj with letters, check digit off")
+        << QByteArray(good).replace("<CNPJ>11222333000181</CNPJ>", "<CNPJ>12ABC34501DE36</CNPJ>") << "CNPJ";
+    QTest::newRow("issuer cnpj with small letters")
+        << QByteArray(good).replace("<CNPJ>11222333000181</CNPJ>", "<CNPJ>12abc34501de35</CNPJ>") << "CNPJ";
+    QTest::newRow("access key with a letter outside the issuer") << QByteArray(good).replace(
+        firstKey.toLatin1(), letteredKey.left(30).toLatin1() + "A" + letteredKey.mid(31).toLatin1())
+                                                                 << "chave de acesso";
     QTest::newRow("quantity not a number")
         << QByteArray(good).replace("<qCom>1.0000</qCom>", "<qCom>1,5</qCom>") << "não é número";
 }
@@ -228,6 +238,28 @@ void TestNfeImport::refusesHostileAndBrokenFiles()
     QVERIFY2(r.error.contains(message), qPrintable(r.error));
     for (const nfe::Item& item : r.invoice.items)
         QVERIFY(!item.description.contains(QLatin1String("SENHA")));
+}
+
+void TestNfeImport::issuerWithLettersInItsCnpj()
+{
+    // Registered on the suppliers screen before its first invoice, punctuated as the screen writes it.
+    QVERIFY(sql::exec(db(),
+        QStringLiteral(
+            "INSERT INTO tbfornecedor (Codigo, Nome, CNPJ_CPF, Situacao) VALUES (1, 'SUL LETRAS', ?, 'Ativo')"),
+        { QStringLiteral("12.ABC.345/01DE-35") })
+                .ok());
+    const nfe::ReadResult r = readBytes(invoiceXml(letteredKey, 4521,
+        { { QStringLiteral("A-1"), QStringLiteral("SEM GTIN"), QStringLiteral("CABO"), QStringLiteral("UN"), 1,
+            10 } }));
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(r.invoice.accessKey, letteredKey);
+    QCOMPARE(r.invoice.issuerTaxId, QStringLiteral("12ABC34501DE35"));
+
+    // The invoice is the registered supplier's: no second supplier is proposed.
+    const auto plan = nfeimport::match(db(), r.invoice);
+    QVERIFY(plan);
+    QVERIFY(plan->supplierKnown);
+    QCOMPARE(plan->supplierName, QStringLiteral("SUL LETRAS"));
 }
 
 void TestNfeImport::importsThroughTheStockEntryScreen()

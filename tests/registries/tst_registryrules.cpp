@@ -45,6 +45,14 @@ void TestRegistryRules::taxIdNormalisation_data()
     // Other characters count and stay: eleven of them make a CPF pattern.
     QTest::newRow("letters are kept") << "ISENTO-12345"
                                       << "ISE.NTO.123-45";
+    // A CNPJ with letters takes its pattern, letters in capitals.
+    QTest::newRow("cnpj with letters") << "12abc34501de35"
+                                       << "12.ABC.345/01DE-35";
+    QTest::newRow("cnpj with letters, punctuated") << "12.Abc.345/01dE-35"
+                                                   << "12.ABC.345/01DE-35";
+    // Fourteen characters ending in a letter are no CNPJ: its pattern, but the letters as typed.
+    QTest::newRow("letter as check digit") << "12.abc.345/01de-3a"
+                                           << "12.abc.345/01de-3a";
     QTest::newRow("spaces are kept") << "12 345 678"
                                      << "12 345 678";
     QTest::newRow("empty") << ""

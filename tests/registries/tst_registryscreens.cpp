@@ -111,6 +111,8 @@ private Q_SLOTS:
     void locateByName();
     void supplierSaveNormalisesTaxId();
     void supplierSaveWithoutEdit();
+    void supplierCnpjWithLetters_data();
+    void supplierCnpjWithLetters();
     void employeeRoleAndCommission();
     void employeeRename_data();
     void employeeRename();
@@ -314,6 +316,43 @@ void TestRegistryScreens::supplierSaveNormalisesTaxId()
         QVariantList(
             { "PEÇAS DO NORTE", "12.345.678/0001-95", "PEÇAS", "30/60 dias", 2.5, "Inativo", "(81)3333-4444" }));
     QVERIFY(!form.bar()->button(RecordBar::Post)->isEnabled());
+}
+
+void TestRegistryScreens::supplierCnpjWithLetters_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // empty: refused
+    QTest::newRow("letters in small, check digits right") << "12abc34501de35"
+                                                          << "12.ABC.345/01DE-35";
+    QTest::newRow("letters, check digits wrong") << "12.ABC.345/01DE-36"
+                                                 << "";
+    // Digits alone are kept as they always were, check digits or not.
+    QTest::newRow("digits, check digits wrong") << "11222333000182"
+                                                << "11.222.333/0001-82";
+}
+
+void TestRegistryScreens::supplierCnpjWithLetters()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    TFormFornecedor form(db());
+    showAndActivate(form);
+    click(form, RecordBar::Insert);
+    typeText(line(form, "Nome"), QStringLiteral("letras do sul"));
+    QTest::keyClicks(line(form, "CNPJ_CPF"), typed);
+    click(form, RecordBar::Post);
+    const sql::Result r = sql::select(db(), QStringLiteral("SELECT CNPJ_CPF FROM tbfornecedor"));
+    if (stored.isEmpty()) {
+        QVERIFY2(m_prompt->lastMessage().startsWith(QStringLiteral("CNPJ inválido: os dígitos verificadores de ")),
+            qPrintable(m_prompt->lastMessage()));
+        QCOMPARE(r.size(), 0);
+        QCOMPARE(QApplication::focusWidget(), line(form, "CNPJ_CPF"));
+        click(form, RecordBar::Cancel);
+        return;
+    }
+    QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Cadastro Salvo com Sucesso!"));
+    QCOMPARE(r.rows, QList<QVariantList>({ { stored } }));
+    QCOMPARE(line(form, "CNPJ_CPF")->text(), stored);
 }
 
 void TestRegistryScreens::supplierSaveWithoutEdit()
