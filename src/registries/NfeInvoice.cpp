@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QXmlStreamReader>
 #include <cmath>
 
@@ -30,6 +31,38 @@ namespace {
     QString itemError(const Item& item, const QString& what)
     {
         return QStringLiteral("O item %1 da NF-e tem %2.").arg(item.number).arg(what);
+    }
+
+    // The longest text the layout allows in each element read; a file with more is not an invoice
+    // any issuer's system could have sent, and its texts never reach a screen.
+    int layoutLimit(QStringView element)
+    {
+        static const QHash<QString, int> limits {
+            { QStringLiteral("nNF"), 9 },
+            { QStringLiteral("serie"), 3 },
+            { QStringLiteral("dhEmi"), 25 },
+            { QStringLiteral("dEmi"), 10 },
+            { QStringLiteral("CNPJ"), 14 },
+            { QStringLiteral("CPF"), 11 },
+            { QStringLiteral("xNome"), 60 },
+            { QStringLiteral("cProd"), 60 },
+            { QStringLiteral("cEAN"), 14 },
+            { QStringLiteral("xProd"), 120 },
+            { QStringLiteral("NCM"), 8 },
+            { QStringLiteral("uCom"), 6 },
+            { QStringLiteral("qCom"), 16 },
+            { QStringLiteral("vUnCom"), 22 },
+            { QStringLiteral("vProd"), 16 },
+        };
+        return limits.value(element.toString(), 0);
+    }
+
+    QString tooLong(QStringView element, qsizetype size)
+    {
+        return QStringLiteral("o campo %1 com %2 caracteres (o limite é %3)")
+            .arg(element.toString())
+            .arg(size)
+            .arg(layoutLimit(element));
     }
 
 } // namespace
@@ -84,7 +117,7 @@ ReadResult read(QIODevice& device)
                 return fail(notInvoice);
             if (name == QLatin1String("infNFe") && parent == QLatin1String("NFe") && !sawInvoice) {
                 inInvoice = sawInvoice = true;
-                id = xml.attributes().value(QLatin1String("Id")).toString();
+                id = xml.attributes().value(QLatin1String("Id")).toString().left(48);
             } else if (inInvoice && grand == QLatin1String("infNFe")
                 && (parent == QLatin1String("ide") || parent == QLatin1String("emit"))) {
                 QString* field = nullptr;
@@ -104,6 +137,8 @@ ReadResult read(QIODevice& device)
                 }
                 if (field) {
                     *field = xml.readElementText().trimmed();
+                    if (field->size() > layoutLimit(name))
+                        return fail(QStringLiteral("A NF-e tem %1.").arg(tooLong(name, field->size())));
                     continue; // the reader is at the element's end: nothing to pop
                 }
             } else if (inInvoice && name == QLatin1String("det") && parent == QLatin1String("infNFe")) {
@@ -127,6 +162,8 @@ ReadResult read(QIODevice& device)
                     field = &item.unit;
                 if (field) {
                     *field = xml.readElementText().trimmed();
+                    if (field->size() > layoutLimit(name))
+                        return fail(itemError(item, tooLong(name, field->size())));
                     continue;
                 }
                 double* value = name == QLatin1String("qCom") ? &item.quantity
@@ -134,9 +171,11 @@ ReadResult read(QIODevice& device)
                     : name == QLatin1String("vProd")          ? &item.total
                                                               : nullptr;
                 if (value) {
-                    const QString text = xml.readElementText();
+                    const QString text = xml.readElementText().trimmed();
                     if (xml.hasError())
                         break;
+                    if (text.size() > layoutLimit(name))
+                        return fail(itemError(item, tooLong(name, text.size())));
                     if (!number(text, *value))
                         return fail(itemError(item, QStringLiteral("um valor que não é número em %1").arg(name)));
                     continue;

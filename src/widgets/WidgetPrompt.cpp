@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -62,12 +63,23 @@ void keepInSight(QMessageBox& box)
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
 
+// Messages quote what users typed and what files brought (an invoice's descriptions, a file name):
+// shown as they are, a "<h1>" or "<img>" among them is text, never markup to render or fetch.
+void showPlain(QMessageBox& box) { box.setTextFormat(Qt::PlainText); }
+
+void showPlain(QInputDialog& dialog)
+{
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+}
+
 } // namespace
 
 void WidgetPrompt::message(const QString& text, const QString& title, PromptIcon icon)
 {
     QMessageBox box(toIcon(icon), titleOr(title), text, QMessageBox::NoButton, owner());
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    showPlain(box);
     keepInSight(box);
     box.exec();
 }
@@ -80,6 +92,7 @@ PromptAnswer WidgetPrompt::ask(const QString& text, const QString& title, Prompt
     QPushButton* cancel = withCancel ? box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole) : nullptr;
     box.setDefaultButton(yes);
     box.setEscapeButton(cancel ? static_cast<QAbstractButton*>(cancel) : no);
+    showPlain(box);
     keepInSight(box);
     box.exec();
     if (box.clickedButton() == yes)
@@ -96,6 +109,7 @@ bool WidgetPrompt::okCancel(const QString& text, const QString& title, PromptIco
     QPushButton* cancel = box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(cancel);
+    showPlain(box);
     keepInSight(box);
     box.exec();
     return box.clickedButton() == ok;
@@ -106,6 +120,7 @@ std::optional<QString> WidgetPrompt::input(const QString& title, const QString& 
     QInputDialog dlg(owner());
     dlg.setWindowTitle(titleOr(title));
     dlg.setLabelText(label);
+    showPlain(dlg);
     dlg.setTextValue(value);
     dlg.setOkButtonText(QStringLiteral("OK"));
     dlg.setCancelButtonText(QStringLiteral("Cancelar"));
@@ -119,6 +134,7 @@ std::optional<QString> WidgetPrompt::password(const QString& title, const QStrin
     QInputDialog dlg(owner());
     dlg.setWindowTitle(titleOr(title));
     dlg.setLabelText(label);
+    showPlain(dlg);
     dlg.setTextEchoMode(QLineEdit::Password);
     dlg.setOkButtonText(QStringLiteral("OK"));
     dlg.setCancelButtonText(QStringLiteral("Cancelar"));

@@ -111,6 +111,7 @@ private Q_SLOTS:
     void refusesHostileAndBrokenFiles_data();
     void refusesHostileAndBrokenFiles();
     void issuerWithLettersInItsCnpj();
+    void oversizedTextIsRefusedWithItsFile();
     void importsThroughTheStockEntryScreen();
     void severalFilesAtOnce();
     void packageFactorAndCreatedProductAreRemembered();
@@ -220,6 +221,18 @@ void TestNfeImport::refusesHostileAndBrokenFiles_data()
     QTest::newRow("access key with a letter outside the issuer") << QByteArray(good).replace(
         firstKey.toLatin1(), letteredKey.left(30).toLatin1() + "A" + letteredKey.mid(31).toLatin1())
                                                                  << "chave de acesso";
+    // Texts longer than the layout's field: the file is refused however little is over.
+    QTest::newRow("description one over its field")
+        << QByteArray(good).replace("<xProd>ITEM</xProd>", "<xProd>" + QByteArray(121, 'A') + "</xProd>")
+        << "xProd com 121 caracteres (o limite é 120)";
+    QTest::newRow("issuer name one over its field")
+        << QByteArray(good).replace("<xNome>Distribuidora", "<xNome>" + QByteArray(61 - 28, 'B') + "Distribuidora")
+        << "xNome com 61 caracteres (o limite é 60)";
+    QTest::newRow("supplier code one over its field") << QByteArray(good).replace("<cProd>A</cProd>",
+        "<cProd>" + QByteArray(61, '9') + "</cProd>") << "cProd com 61 caracteres (o limite é 60)";
+    QTest::newRow("quantity of many digits")
+        << QByteArray(good).replace("<qCom>1.0000</qCom>", "<qCom>" + QByteArray(40, '1') + "</qCom>")
+        << "qCom com 40 caracteres (o limite é 16)";
     QTest::newRow("quantity not a number")
         << QByteArray(good).replace("<qCom>1.0000</qCom>", "<qCom>1,5</qCom>") << "não é número";
 }
@@ -260,6 +273,30 @@ void TestNfeImport::issuerWithLettersInItsCnpj()
     QVERIFY(plan);
     QVERIFY(plan->supplierKnown);
     QCOMPARE(plan->supplierName, QStringLiteral("SUL LETRAS"));
+}
+
+void TestNfeImport::oversizedTextIsRefusedWithItsFile()
+{
+    // Ten megabytes of description (with markup a label would have rendered) in the first item.
+    QByteArray bytes = invoiceXml(firstKey, 7,
+        { { QStringLiteral("A"), QStringLiteral("SEM GTIN"), QStringLiteral("ITEM"), QStringLiteral("UN"), 1, 1 } });
+    bytes.replace(
+        "<xProd>ITEM</xProd>", "<xProd>&lt;h1&gt;" + QByteArray(10 * 1024 * 1024, 'X') + "&lt;/h1&gt;</xProd>");
+    const QString path = writeFile(QStringLiteral("enorme.xml"), bytes);
+    bool reviewed = false;
+    screens::ScopedInterceptor intercept([&](QDialog*) {
+        reviewed = true;
+        return int(QDialog::Rejected);
+    });
+    TFormReposicao screen(db());
+    m_prompt->file(path);
+    screen.importButton()->click();
+    QVERIFY(!reviewed);
+    QCOMPARE(m_prompt->lastMessage(),
+        QStringLiteral("enorme.xml\nO item 1 da NF-e tem o campo xProd com 10485769 caracteres (o limite é 120).\n"
+                       "Nada foi gravado."));
+    QCOMPARE(count(db(), "tbReposicao"), 0);
+    QCOMPARE(count(db(), "tbNFeImportada"), 0);
 }
 
 void TestNfeImport::importsThroughTheStockEntryScreen()
