@@ -682,6 +682,12 @@ bool TFormFrenteCaixa::totalizar()
         return false;
     m_netTotal = net;
     m_subTotal->setText(fmt::formatFloat(QStringLiteral("######0.00"), net));
+    // A PIX is paid to the cent of its code, so what is received follows the total, never the
+    // amount of a code shown before an item was added or removed.
+    if (paidByPix() && !m_finalizing && m_sales->text(QStringLiteral("Finalizada")) != QLatin1String("S")) {
+        m_received->setValue(net);
+        calcularTroco();
+    }
     return true;
 }
 
@@ -788,6 +794,8 @@ void TFormFrenteCaixa::finalizar()
 {
     if (m_sales->isEmpty())
         return;
+    if (paidByPix() && !isFinalized() && !pixCodeIsCurrent())
+        return;
     // The amount, not its text: an empty box or "0" is as good as "0,00".
     if (m_received->value() == 0) {
         Prompt::instance().show(QStringLiteral("É necessario digitar o valor recebido!"));
@@ -858,10 +866,38 @@ void TFormFrenteCaixa::mostrarPix()
     const QString reference = fmt::formatFloat(QStringLiteral("0000"), m_sales->number(QStringLiteral("CodVenda")));
     if (!PixWindow::offer(m_db, m_netTotal, reference, this))
         return;
+    m_shownPix = { m_sales->value(QStringLiteral("Chave")).toLongLong(), m_netTotal };
     // Paid to the cent by the code: nothing to give back.
     m_received->setValue(m_netTotal);
     calcularTroco();
     m_paymentPanel->finalizeButton->setFocus(Qt::OtherFocusReason);
+}
+
+bool TFormFrenteCaixa::paidByPix() const { return m_paymentPanel->forms->checkedId() == PaymentPanel::pix; }
+
+bool TFormFrenteCaixa::pixCodeIsCurrent()
+{
+    if (m_items->state() != Table::State::Browse && !m_items->post())
+        return false;
+    m_sales->flushEditors();
+    if (!totalizar())
+        return false;
+    // Without a receiver set up the shop takes PIX its own way; the amount still follows the total.
+    if (!pixsettings::configured(m_db))
+        return true;
+    const qint64 sale = m_sales->value(QStringLiteral("Chave")).toLongLong();
+    const bool shownForThisSale = m_shownPix.sale == sale;
+    if (shownForThisSale && std::llround(m_shownPix.amount * 100) == std::llround(m_netTotal * 100))
+        return true;
+    // The customer pays what the scanned code says: a total that changed since needs the new code.
+    if (shownForThisSale)
+        Prompt::instance().warning(
+            QStringLiteral("O total da venda mudou para R$ %1 depois que o código PIX foi mostrado.\n"
+                           "Mostre o novo código ao cliente antes de finalizar.")
+                .arg(fmt::formatFloat(QStringLiteral("#,##0.00"), m_netTotal)),
+            QStringLiteral("PIX"));
+    mostrarPix();
+    return false;
 }
 
 // --- Printing -----------------------------------------------------------------------------------

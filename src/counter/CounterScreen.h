@@ -88,6 +88,8 @@ public:
     void imprimirCupom(); // Ctrl+P, and after F11 when the printer is set to print
     void mostrarPix(); // the PIX code of the amount to pay
     QString pixCode(); // the code printed for a sale paid by PIX, empty otherwise
+    bool paidByPix() const;
+    bool pixCodeIsCurrent(); // false when the customer must be shown the code of the new total
     void visualizarCupom(); // Ctrl+D
     void reprintLastCoupon(); // Alt+U, the right-click menu: "2ª VIA" of the last finalized sale
     void sair(); // F12
@@ -154,4 +156,9 @@ private:
     bool m_leaveApproved = false;
     bool m_confirmingPanel = false;
     qint64 m_lastFinalized = 0; // the sale this counter finalized last
+    // The last PIX code shown: the sale it was for and the amount it carries.
+    struct ShownPix {
+        qint64 sale = 0;
+        double amount = 0;
+    } m_shownPix;
 };

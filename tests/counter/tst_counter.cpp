@@ -150,6 +150,7 @@ private Q_SLOTS:
     void orderDocumentOfAConsumerSale();
     void smallPaperCouponOfASale();
     void pixShowsTheCodeOfTheAmountToPay();
+    void pixAmountFollowsTheTotal();
 
 private:
     Database& db() { return m_tdb->db(); }
@@ -984,6 +985,49 @@ void TestCounter::pixShowsTheCodeOfTheAmountToPay()
     const sql::Result r = sql::select(db(), QStringLiteral("SELECT ForPagamento, VrRecebido FROM tbVendas WHERE Chave = ?"),
         { currentSaleKey() });
     QCOMPARE(r.rows.at(0), (QVariantList { QStringLiteral("PIX"), 25.5 }));
+}
+
+void TestCounter::pixAmountFollowsTheTotal()
+{
+    QCOMPARE(pixsettings::save(db(),
+                 { QStringLiteral("loja@exemplo.com.br"), QStringLiteral("Loja do Zé"), QStringLiteral("Recife") }),
+        QString());
+    QStringList codes;
+    screens::ScopedInterceptor grab([&](QDialog* d) {
+        if (auto* window = qobject_cast<PixWindow*>(d))
+            codes << window->payload();
+        return 1;
+    });
+    TFormFrenteCaixa& counter = openCounter();
+    key(counter, Qt::Key_F9);
+    scan(counter, QStringLiteral("7891000000024"));
+    key(counter, Qt::Key_F6);
+    counter.paymentPanel()->forms->button(counter::PaymentPanel::pix)->click();
+    QCOMPARE(codes.size(), 1);
+    QVERIFY(codes.last().contains(QStringLiteral("54045.50")));
+    QCOMPARE(counter.receivedBox()->text(), QStringLiteral("5,50"));
+
+    // Another item after the code was shown: the amount received follows the new total at once.
+    scan(counter, QStringLiteral("7891000000017"));
+    QCOMPARE(counter.receivedBox()->text(), QStringLiteral("15,50"));
+
+    // F11 does not take the sale on the code the customer scanned: it says why and shows the new one.
+    m_prompt->clear();
+    key(counter, Qt::Key_F11);
+    QVERIFY2(
+        m_prompt->lastMessage().contains(QStringLiteral("mudou para R$ 15,50")), qPrintable(m_prompt->lastMessage()));
+    QCOMPARE(codes.size(), 2);
+    QVERIFY(codes.last().contains(QStringLiteral("540515.50")));
+    const QString pending
+        = QStringLiteral("SELECT Finalizada, ForPagamento, VrVenda, VrRecebido FROM tbVendas WHERE Chave = ?");
+    QCOMPARE(sql::select(db(), pending, { currentSaleKey() }).rows.at(0).at(0).toString(), QStringLiteral("N"));
+
+    // With the new code shown, F11 stores what the code asked for.
+    key(counter, Qt::Key_F11);
+    QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Venda Finalizada com Sucesso!"));
+    QCOMPARE(codes.size(), 2);
+    QCOMPARE(sql::select(db(), pending, { currentSaleKey() }).rows.at(0),
+        (QVariantList { QStringLiteral("S"), QStringLiteral("PIX"), 15.5, 15.5 }));
 }
 
 QTEST_MAIN(TestCounter)
