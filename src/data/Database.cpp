@@ -2,6 +2,7 @@
 
 #include "data/Passwords.h"
 #include "data/Schema.h"
+#include "data/StockLedger.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
 
@@ -409,7 +410,7 @@ bool Database::createOnServer(const Provisioning& p)
             return true;
         }
     }
-    for (const QString& s : m_dialect.createStatements())
+    for (const QString& s : m_dialect.createStatements() + stockledger::createTriggers(m_dialect))
         ok = ok && run(db, s);
     ok = ok && run(db, QStringLiteral("CREATE TABLE %1 (chave text PRIMARY KEY, valor text)").arg(QLatin1String(metaTable)));
     ok = ok
@@ -455,6 +456,22 @@ QStringList invoiceImportTables(const Dialect& d)
         + d.createStatements(*schema::table(QStringLiteral("tbFornecedorProduto")));
 }
 
+// Version 3: the running stock of every product, kept by the database from then on and started
+// from the sums over every movement so far; and indexes for the dates the reports and the due-bill
+// alert pick their rows by (the receipt date of service orders; the open bills by due date).
+QStringList runningStockAndDateIndexes(const Dialect& d)
+{
+    QStringList out = d.createStatements(*schema::table(QLatin1String(stockledger::tableName)));
+    auto index = [&](const char* table, const char* name) {
+        const schema::TableDef* t = schema::table(QLatin1String(table));
+        out << d.createIndex(*t, *t->index(QLatin1String(name)));
+    };
+    index("TOrdemServico", "byDtOs");
+    index("tbreceber", "byVencimentoAberto");
+    index("tbpagar", "byVencimentoAberto");
+    return out + stockledger::createTriggers(d) + stockledger::rebuild(d);
+}
+
 // What turns each version into the next one. A step only adds; it never needs the data of a
 // later step.
 struct MigrationStep {
@@ -463,6 +480,7 @@ struct MigrationStep {
 };
 const MigrationStep migrationSteps[] = {
     { 2, invoiceImportTables },
+    { 3, runningStockAndDateIndexes },
 };
 static_assert(std::size(migrationSteps) == Database::schemaVersion - 1, "one step per version after the first");
 
@@ -541,7 +559,7 @@ bool Database::create(const Provisioning& p)
         ok = ok && run(db, QStringLiteral("PRAGMA application_id = %1").arg(applicationId));
         ok = ok && run(db, QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
         ok = ok && db.transaction();
-        const QStringList statements = m_dialect.createStatements();
+        const QStringList statements = m_dialect.createStatements() + stockledger::createTriggers(m_dialect);
         for (const QString& s : statements)
             ok = ok && run(db, s);
         ok = ok && run(db, QStringLiteral("CREATE TABLE kv_meta (chave TEXT PRIMARY KEY, valor TEXT)"));

@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "data/StockLedger.h"
 
 #include <QPointer>
 #include <QSqlError>
@@ -168,6 +169,20 @@ private:
     QPointer<Database> m_db;
 };
 
+// Copies into target inside one transaction, with the running stock made once from the copied
+// movements instead of row by row as they arrive.
+bool copyInto(Database& source, Database& target, QString* error)
+{
+    Transaction tx(target);
+    if (!tx.ok()) {
+        if (error)
+            *error = target.errorText();
+        return false;
+    }
+    stockledger::Suspended stock(target);
+    return stock.ok() && copyAll(source, target, error) && stock.finish(error) && tx.commit();
+}
+
 } // namespace
 
 namespace snapshot {
@@ -193,8 +208,7 @@ bool write(Database& source, const QString& folder, QString* error)
             *error = QStringLiteral("Não foi possível ler o banco de dados de uma só vez.");
         return false;
     }
-    Transaction tx(target);
-    const bool ok = tx.ok() && copyAll(source, target, error) && tx.commit();
+    const bool ok = copyInto(source, target, error);
     endSnapshot(source);
     return ok;
 }
@@ -213,8 +227,7 @@ bool load(Database& target, const QString& folder, QString* error)
             *error = source.errorText();
         return false;
     }
-    Transaction tx(target);
-    const bool ok = tx.ok() && copyAll(source, target, error) && tx.commit();
+    const bool ok = copyInto(source, target, error);
     endSnapshot(source);
     return ok;
 }
