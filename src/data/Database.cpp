@@ -281,6 +281,10 @@ void Database::close()
         if (db.isOpen()) {
             while (m_depth > 0)
                 rollback();
+            // Refreshes the statistics of the tables this session's queries found out of date
+            // (cheap when none is); the server keeps its own through autovacuum.
+            if (m_location.engine == Engine::SQLite)
+                QSqlQuery(db).exec(QStringLiteral("PRAGMA optimize"));
             db.close();
         }
     }
@@ -326,6 +330,8 @@ bool Database::openExisting()
     run(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
     run(db, QStringLiteral("PRAGMA synchronous=FULL"));
     run(db, QStringLiteral("PRAGMA case_sensitive_like=OFF"));
+    // Bounds the rows that ANALYZE and "PRAGMA optimize" read per index, whatever the file's size.
+    run(db, QStringLiteral("PRAGMA analysis_limit=1000"));
     if (version < schemaVersion && !migrate(version))
         return refuse(QStringLiteral("Não foi possível atualizar o banco de dados \"%1\": %2").arg(nativePath(path), m_error));
     if (!verifyCatalogue()) {
@@ -536,6 +542,12 @@ bool Database::migrate(int from)
             return false;
         }
     }
+    // A migration adds tables and indexes the planner knows nothing about, and shops' files never
+    // had statistics at all: take them now, once. On SQLite each index is sampled (a bounded read,
+    // not a walk over the years of sales); the database stays usable if this fails.
+    QSqlQuery stats(db);
+    if (stats.exec(QStringLiteral("ANALYZE")) && !server)
+        stats.exec(QStringLiteral("PRAGMA optimize"));
     return true;
 }
 

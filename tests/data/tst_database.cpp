@@ -277,6 +277,12 @@ void TestDatabaseFile::migratesSecondVersion()
         return out;
     };
     QCOMPARE(rows(), expected);
+    // The planner has statistics of the tables, the new ones included.
+    const QString analyzed = testengine::postgres()
+        ? QStringLiteral("SELECT COUNT(*) FROM pg_stat_user_tables WHERE relname = 'tbestoqueproduto' AND "
+                         "last_analyze IS NOT NULL")
+        : QStringLiteral("SELECT COUNT(*) FROM sqlite_stat1 WHERE tbl = 'tbestoqueproduto' COLLATE NOCASE");
+    QVERIFY(sql::select(db, analyzed).scalar().toInt() > 0);
     // The figures move with the next sale.
     QVERIFY(sql::exec(db, QStringLiteral("INSERT INTO tbItems (Link, CodBarra, Qtd, Monitorar) VALUES (1, 7, 2, 'S')"))
                 .ok());
