@@ -3,6 +3,7 @@
 #include "data/Passwords.h"
 #include "data/ProductCodes.h"
 #include "data/Schema.h"
+#include "data/StockLedger.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
@@ -283,6 +284,10 @@ void Database::close()
         if (db.isOpen()) {
             while (m_depth > 0)
                 rollback();
+            // Refreshes the statistics of the tables this session's queries found out of date
+            // (cheap when none is); the server keeps its own through autovacuum.
+            if (m_location.engine == Engine::SQLite)
+                QSqlQuery(db).exec(QStringLiteral("PRAGMA optimize"));
             db.close();
         }
     }
@@ -328,6 +333,8 @@ bool Database::openExisting()
     run(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
     run(db, QStringLiteral("PRAGMA synchronous=FULL"));
     run(db, QStringLiteral("PRAGMA case_sensitive_like=OFF"));
+    // Bounds the rows that ANALYZE and "PRAGMA optimize" read per index, whatever the file's size.
+    run(db, QStringLiteral("PRAGMA analysis_limit=1000"));
     if (version < schemaVersion && !migrate(version))
         return refuse(QStringLiteral("Não foi possível atualizar o banco de dados \"%1\": %2").arg(nativePath(path), m_error));
     if (!verifyCatalogue()) {
@@ -412,7 +419,7 @@ bool Database::createOnServer(const Provisioning& p)
             return true;
         }
     }
-    for (const QString& s : m_dialect.createStatements())
+    for (const QString& s : m_dialect.createStatements() + stockledger::createTriggers(m_dialect))
         ok = ok && run(db, s);
     ok = ok && run(db, QStringLiteral("CREATE TABLE %1 (chave text PRIMARY KEY, valor text)").arg(QLatin1String(metaTable)));
     ok = ok
@@ -472,6 +479,22 @@ QStringList tillTables(const Dialect& d)
     return out;
 }
 
+// Version 5: the running stock of every product, kept by the database from then on and started
+// from the sums over every movement so far; and indexes for the dates the reports and the due-bill
+// alert pick their rows by (the receipt date of service orders; the open bills by due date).
+QStringList runningStockAndDateIndexes(const Dialect& d)
+{
+    QStringList out = d.createStatements(*schema::table(QLatin1String(stockledger::tableName)));
+    auto index = [&](const char* table, const char* name) {
+        const schema::TableDef* t = schema::table(QLatin1String(table));
+        out << d.createIndex(*t, *t->index(QLatin1String(name)));
+    };
+    index("TOrdemServico", "byDtOs");
+    index("tbreceber", "byVencimentoAberto");
+    index("tbpagar", "byVencimentoAberto");
+    return out + stockledger::createTriggers(d) + stockledger::rebuild(d);
+}
+
 // What turns each version into the next one. A step only adds; it never needs the data of a
 // later step. A step that must look at the data first does so in `check`, inside the step's
 // transaction after its statements; what it has to tell the user goes in report.
@@ -484,6 +507,7 @@ const MigrationStep migrationSteps[] = {
     { 2, invoiceImportTables },
     { 3, noStatements, productcodes::migrate },
     { 4, tillTables },
+    { 5, runningStockAndDateIndexes },
 };
 static_assert(std::size(migrationSteps) == Database::schemaVersion - 1, "one step per version after the first");
 
@@ -548,6 +572,12 @@ bool Database::migrate(int from)
         if (!report.isEmpty())
             Prompt::instance().warning(report, QStringLiteral("Atualização do banco de dados"));
     }
+    // A migration adds tables and indexes the planner knows nothing about, and shops' files never
+    // had statistics at all: take them now, once. On SQLite each index is sampled (a bounded read,
+    // not a walk over the years of sales); the database stays usable if this fails.
+    QSqlQuery stats(db);
+    if (stats.exec(QStringLiteral("ANALYZE")) && !server)
+        stats.exec(QStringLiteral("PRAGMA optimize"));
     return true;
 }
 
@@ -581,7 +611,7 @@ bool Database::create(const Provisioning& p)
         ok = ok && run(db, QStringLiteral("PRAGMA application_id = %1").arg(applicationId));
         ok = ok && run(db, QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
         ok = ok && db.transaction();
-        const QStringList statements = m_dialect.createStatements();
+        const QStringList statements = m_dialect.createStatements() + stockledger::createTriggers(m_dialect);
         for (const QString& s : statements)
             ok = ok && run(db, s);
         ok = ok && run(db, QStringLiteral("CREATE TABLE kv_meta (chave TEXT PRIMARY KEY, valor TEXT)"));

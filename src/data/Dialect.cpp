@@ -162,16 +162,22 @@ QStringList Dialect::createStatements(const schema::TableDef& t) const
     for (const schema::Index& ix : t.indexes) {
         if (ix.fields.size() == 1 && ix.fields.first().compare(t.key, Qt::CaseInsensitive) == 0)
             continue; // the primary key already orders by it
-        QStringList fields;
-        for (const QString& f : ix.fields)
-            fields << ascending(name(t.field(f)->name));
-        // Views order by the index's fields and then the row key: on PostgreSQL the key is
-        // part of the index, as SQLite's indexes carry the row id, so a view is one index scan.
-        if (isPostgres() && !ix.unique)
-            fields << rowKey(t);
-        out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                   .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), name(t.name + u'_' + ix.name), tableName,
-                       fields.join(QStringLiteral(", ")));
+        out << createIndex(t, ix);
     }
     return out;
+}
+
+QString Dialect::createIndex(const schema::TableDef& t, const schema::Index& ix) const
+{
+    auto name = [&](const QString& n) { return isPostgres() ? identifier(n) : quoted(n); };
+    QStringList fields;
+    for (const QString& f : ix.fields)
+        fields << ascending(name(t.field(f)->name));
+    // Views order by the index's fields and then the row key: on PostgreSQL the key is part of
+    // the index, as SQLite's indexes carry the row id, so a view is one index scan.
+    if (isPostgres() && !ix.unique)
+        fields << rowKey(t);
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)%5")
+        .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), name(t.name + u'_' + ix.name), name(t.name),
+            fields.join(QStringLiteral(", ")), ix.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + ix.where);
 }

@@ -5,6 +5,7 @@
 
 namespace schema {
 struct Field;
+struct Index;
 struct TableDef;
 }
 
@@ -68,6 +69,8 @@ public:
     QStringList createStatements() const;
     // The statements that create one table and its indexes (a table added by a later version).
     QStringList createStatements(const schema::TableDef& table) const;
+    // The statement that creates one index of a table (an index added by a later version).
+    QString createIndex(const schema::TableDef& table, const schema::Index& index) const;
     // SQL type of a field in a new table.
     QString columnType(const schema::TableDef& table, const schema::Field& field) const;
 

@@ -155,7 +155,7 @@ QList<TableDef> build()
             "NomeCliente:T50|CPFCNPJ:T30|Fone:T20|Celular:T20|Equopamento:T50|NumSerie:T100|DefeitoReclama:T255|"
             "Obs:T255|DataEntrega:D|HoraEntrega:H|VrTotal:$|DtOs:D|HrOs:H|Desconto:N|HrAlteracao:H|"
             "ForPagamento:T20|CodVendedor:N",
-            "ByChave=Chave;byData=Data;byCodigo=Codigo" },
+            "ByChave=Chave;byData=Data;byCodigo=Codigo;byDtOs=DtOs" },
         { "tbitemsordem", "tbitemsordem.db", "Chave",
             "Chave:A|Qtd:N|ValorUni:N|Valor:$|CodVenda:N|CodBarra:N|Descricao:T255|Monitorar:T3",
             "ByCodVenda=CodVenda;byCodBarra=CodBarra" },
@@ -206,6 +206,13 @@ QList<TableDef> build()
         // What the closing found, per payment form.
         { "tbCaixaContagem", "tbCaixaContagem.db", "Chave",
             "Chave:A|Sessao:I|Forma:T20|Esperado:$|Contado:$|Diferenca:$", "!bySessaoForma=Sessao,Forma" },
+        // The running stock of every product code that ever moved: what came in, what counter
+        // sales took and what service orders used, each kept by the database itself in the same
+        // transaction as the row that moved it (see data/StockLedger). The sums over the
+        // movements stay the definition; this is their running total.
+        { "tbEstoqueProduto", "tbEstoqueProduto.db", "",
+            "Codigo:N|Entradas:N|Vendidos:N|UsadosOS:N",
+            "!byCodigo=Codigo" },
     };
 
     QList<TableDef> out;
@@ -216,6 +223,11 @@ QList<TableDef> build()
         t.key = QString::fromUtf8(r.key);
         t.fields = parseFields(r.fields.constData());
         t.indexes = parseIndexes(r.indexes);
+        // The open bills by due date: what the due-bill alert and the overdue lists show, and
+        // nothing else, so that a shop's years of settled bills are never walked to find them.
+        if (t.name == QLatin1String("tbreceber") || t.name == QLatin1String("tbpagar"))
+            t.indexes << Index { QStringLiteral("byVencimentoAberto"), { QStringLiteral("DataVencimento") }, false,
+                openBillCondition() };
         out << t;
     }
     return out;
@@ -265,6 +277,13 @@ const TableDef* table(const QString& name)
     if (n.endsWith(QLatin1String(".db")))
         n.chop(3);
     return byName.value(n, nullptr);
+}
+
+QString openBillCondition()
+{
+    // Written with a constant date, not a bound one, so that both engines see at planning time
+    // that a query with this very condition may read the index of open bills alone.
+    return QStringLiteral("%1 IS NULL OR %1 < '1990-01-01'").arg(quote(QStringLiteral("DataPagamento")));
 }
 
 QString quote(const QString& identifier)

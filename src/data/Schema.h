@@ -7,8 +7,8 @@
 #include <optional>
 
 // The catalogue of the tables of the main database (the shop's 25, two of the program's own for
-// the invoices taken into stock and four for the till sessions): names, fields in their order,
-// types, widths and named orders. This is the one place where the tables are defined.
+// the invoices taken into stock, four for the till sessions and one for the running stock): names,
+// fields in their order, types, widths and named orders. This is the one place where the tables are defined.
 namespace schema {
 
 enum class FieldType { Text, Number, Money, Integer, AutoInc, Date, Time, Memo, Graphic };
@@ -30,6 +30,7 @@ struct Index {
     QString name;
     QStringList fields;
     bool unique = false;
+    QString where; // a partial index: the rows that meet this condition only (SQL of the program)
 };
 
 struct TableDef {
@@ -58,6 +59,11 @@ std::optional<QString> check(const TableDef& table, const Field& field, const QV
 QVariant toStorage(const Field& field, const QVariant& value);
 // Converts a stored value back to the field's C++ type (QDate, QTime, double, qlonglong, QString).
 QVariant fromStorage(const Field& field, const QVariant& stored);
+
+// The open-bill condition over DataPagamento of the bills tables (empty, or before 01/01/1990), as
+// SQL text: the index of open bills holds the rows that meet it, and a filter written with the
+// same text lets the database read that index.
+QString openBillCondition();
 
 // Quotes an identifier for SQL, in lower case (see Dialect). Only names from the catalogue may
 // ever be quoted into SQL.

@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/ProductCodes.h"
 #include "data/Schema.h"
+#include "data/StockLedger.h"
 
 #include <QPointer>
 #include <QSqlError>
@@ -174,6 +175,20 @@ private:
     QPointer<Database> m_db;
 };
 
+// Copies into target inside one transaction, with the running stock made once from the copied
+// movements instead of row by row as they arrive.
+bool copyInto(Database& source, Database& target, QString* error)
+{
+    Transaction tx(target);
+    if (!tx.ok()) {
+        if (error)
+            *error = target.errorText();
+        return false;
+    }
+    stockledger::Suspended stock(target);
+    return stock.ok() && copyAll(source, target, error) && stock.finish(error) && tx.commit();
+}
+
 } // namespace
 
 namespace snapshot {
@@ -199,8 +214,7 @@ bool write(Database& source, const QString& folder, QString* error)
             *error = QStringLiteral("Não foi possível ler o banco de dados de uma só vez.");
         return false;
     }
-    Transaction tx(target);
-    const bool ok = tx.ok() && copyAll(source, target, error) && tx.commit();
+    const bool ok = copyInto(source, target, error);
     endSnapshot(source);
     return ok;
 }
@@ -219,8 +233,7 @@ bool load(Database& target, const QString& folder, QString* error)
             *error = source.errorText();
         return false;
     }
-    Transaction tx(target);
-    const bool ok = tx.ok() && copyAll(source, target, error) && tx.commit();
+    const bool ok = copyInto(source, target, error);
     endSnapshot(source);
     return ok;
 }

@@ -300,18 +300,20 @@ std::optional<int> recomputeStock(Database& db, const std::function<bool(int, in
             *error = why;
         return std::nullopt;
     };
+    // One transaction: the running figures are made again from the sums over every movement (the
+    // rule's own definition) and the stock of every product is written, or nothing is.
+    Transaction tx(db);
+    if (!tx.ok())
+        return fail(db.errorText());
     QString why;
+    if (!stock::rebuild(db, &why))
+        return fail(why);
     const auto stocks = stock::ofAll(db, stock::Uses::SalesAndOrders, &why);
     if (!stocks)
         return fail(why);
     const sql::Result codes = sql::select(db, QStringLiteral("SELECT DISTINCT Codigo FROM tbProdutos ORDER BY Codigo"));
     if (!codes.ok())
         return fail(codes.error);
-
-    // One transaction: the stock of every product is written, or none is.
-    Transaction tx(db);
-    if (!tx.ok())
-        return fail(db.errorText());
     QSqlQuery update(db.sql());
     if (!update.prepare(QStringLiteral("UPDATE tbProdutos SET Estoque = ? WHERE Codigo = ?")))
         return fail(update.lastError().text());

@@ -4,14 +4,15 @@
 #include "data/ProductCodes.h"
 #include "data/Query.h"
 #include "data/Schema.h"
+#include "data/StockLedger.h"
 #include "data/Table.h"
 
 #include "platform/Folders.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QSettings>
 #include <QFile>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void productCodesBecomeUnique_data();
     void productCodesBecomeUnique();
     void migratesToTillTables();
+    void migratesToRunningStock();
     void missingDatabaseWithoutProvisioning();
     void interruptedCreationLeavesNothing();
     void locationFromSettings();
@@ -38,7 +40,8 @@ private Q_SLOTS:
 
 void TestDatabaseFile::catalogue()
 {
-    QCOMPARE(schema::tables().size(), 31); // the shop's 25, the two of the invoice import, the till's four
+    // the shop's 25, the two of the invoice import, the till's four and the running stock
+    QCOMPARE(schema::tables().size(), 32);
     const auto* pagar = schema::table(QStringLiteral("tbpagar.db"));
     const auto* receber = schema::table(QStringLiteral("TBRECEBER.DB"));
     QVERIFY(pagar && receber);
@@ -79,10 +82,15 @@ void TestDatabaseFile::deliveredContents()
     QCOMPARE(flagColumns.last(), QStringLiteral("18"));
 
     QCOMPARE(one("SELECT Imprimir, Daruma FROM tbPortaImpressora").rows, QList<QVariantList>({ { "N", "N" } }));
-    QCOMPARE(one("SELECT Previsao, NSerie FROM tbCamposRef").rows, QList<QVariantList>({ { "SERVIÇOS / PEÇAS", "Nº Serie" } }));
-    QCOMPARE(one("SELECT Funcao FROM tbFuncao ORDER BY Funcao").rows, QList<QVariantList>({ { "ATENDENTE" }, { "TÉCNICO" } }));
+    QCOMPARE(one("SELECT Previsao, NSerie FROM tbCamposRef").rows,
+        QList<QVariantList>({ { "SERVIÇOS / PEÇAS", "Nº Serie" } }));
+    QCOMPARE(one("SELECT Funcao FROM tbFuncao ORDER BY Funcao").rows,
+        QList<QVariantList>({ { "ATENDENTE" }, { "TÉCNICO" } }));
     for (const char* single : { "configExt", "tb_mensagems", "logo", "empresa" })
-        QCOMPARE(sql::select(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(schema::quote(QLatin1String(single)))).scalar().toInt(), 1);
+        QCOMPARE(sql::select(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(schema::quote(QLatin1String(single))))
+                     .scalar()
+                     .toInt(),
+            1);
     QCOMPARE(one("SELECT COUNT(*) FROM tbCliente").scalar().toInt(), 0);
 
     t.unlockUsers();
@@ -117,17 +125,22 @@ void TestDatabaseFile::reopenKeepsData()
     t.db().close();
     QVERIFY(!t.db().isOpen());
     QVERIFY(t.db().reopen());
-    QCOMPARE(sql::select(t.db(), QStringLiteral("SELECT Nome FROM tbCliente")).scalar().toString(), QStringLiteral("ANA"));
+    QCOMPARE(
+        sql::select(t.db(), QStringLiteral("SELECT Nome FROM tbCliente")).scalar().toString(), QStringLiteral("ANA"));
 }
 
 void TestDatabaseFile::refusesWhatIsNotOurs_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
-    QTest::newRow("garbage") << "garbage" << "danificado";
-    QTest::newRow("another program's database") << "foreign" << "não é um banco de dados deste programa";
-    QTest::newRow("another program's mark") << "marked" << "não é um banco de dados deste programa";
-    QTest::newRow("ours with a table missing") << "truncated" << "tbVendas.db";
+    QTest::newRow("garbage") << "garbage"
+                             << "danificado";
+    QTest::newRow("another program's database") << "foreign"
+                                                << "não é um banco de dados deste programa";
+    QTest::newRow("another program's mark") << "marked"
+                                            << "não é um banco de dados deste programa";
+    QTest::newRow("ours with a table missing") << "truncated"
+                                               << "tbVendas.db";
 }
 
 void TestDatabaseFile::refusesWhatIsNotOurs()
@@ -156,8 +169,9 @@ void TestDatabaseFile::refusesWhatIsNotOurs()
     } else {
         QVERIFY(scratch.execRaw(pg ? QStringLiteral("CREATE TABLE _kelvora (chave text PRIMARY KEY, valor text)")
                                    : QStringLiteral("CREATE TABLE x (a integer)")));
-        QVERIFY(scratch.execRaw(pg ? QStringLiteral("INSERT INTO _kelvora VALUES ('application_id', '1'), ('schema_version', '1')")
-                                   : QStringLiteral("PRAGMA application_id = 1")));
+        QVERIFY(scratch.execRaw(pg
+                ? QStringLiteral("INSERT INTO _kelvora VALUES ('application_id', '1'), ('schema_version', '1')")
+                : QStringLiteral("PRAGMA application_id = 1")));
     }
     const QByteArray before = scratch.fingerprint();
     QVERIFY(!before.isEmpty());
@@ -180,18 +194,39 @@ void TestDatabaseFile::refusesNewerVersion()
     QVERIFY(t.db().errorText().contains(QStringLiteral("versão mais nova")));
 }
 
+namespace {
+
+// What the fifth version adds, taken away again: the running stock and the date indexes.
+void takeBackRunningStock(Database& db)
+{
+    for (const QString& s : stockledger::dropTriggers(db.dialect()))
+        QVERIFY2(sql::exec(db, s).ok(), qPrintable(s));
+    QVERIFY(sql::exec(db, QStringLiteral("DROP TABLE tbestoqueproduto")).ok());
+    for (const char* index : { "tordemservico_bydtos", "tbreceber_byvencimentoaberto", "tbpagar_byvencimentoaberto" })
+        QVERIFY(sql::exec(db, QStringLiteral("DROP INDEX %1").arg(QLatin1String(index))).ok());
+}
+
+void setVersion(Database& db, int version)
+{
+    QVERIFY(sql::exec(db,
+        testengine::postgres()
+            ? QStringLiteral("UPDATE _kelvora SET valor = '%1' WHERE chave = 'schema_version'").arg(version)
+            : QStringLiteral("PRAGMA user_version = %1").arg(version))
+                .ok());
+}
+
+} // namespace
+
 void TestDatabaseFile::migratesFirstVersion()
 {
     // A database of the first version: the shop's tables only, its data kept by the update.
     TestDatabase t;
     QVERIFY(sql::exec(t.db(), QStringLiteral("INSERT INTO tbProdutos (Codigo, Descricao) VALUES (7, 'CABO')")).ok());
+    takeBackRunningStock(t.db());
     for (const char* added : { "tbNFeImportada", "tbFornecedorProduto", "tbCaixaSessao", "tbCaixaMovimento",
              "tbCaixaVenda", "tbCaixaContagem" })
         QVERIFY(sql::exec(t.db(), QStringLiteral("DROP TABLE %1").arg(schema::quote(QLatin1String(added)))).ok());
-    QVERIFY(sql::exec(t.db(),
-        testengine::postgres() ? QStringLiteral("UPDATE _kelvora SET valor = '1' WHERE chave = 'schema_version'")
-                               : QStringLiteral("PRAGMA user_version = 1"))
-                .ok());
+    setVersion(t.db(), 1);
     t.db().close();
     QVERIFY2(t.db().reopen(), qPrintable(t.db().errorText()));
     const sql::Result version = sql::select(t.db(),
@@ -234,6 +269,7 @@ void TestDatabaseFile::productCodesBecomeUnique()
         QVERIFY(
             sql::exec(t.db(), QStringLiteral("INSERT INTO tbProdutos (Codigo, Descricao) VALUES (?, 'X')"), { code })
                 .ok());
+    takeBackRunningStock(t.db());
     for (const char* added : { "tbCaixaSessao", "tbCaixaMovimento", "tbCaixaVenda", "tbCaixaContagem" })
         QVERIFY(sql::exec(t.db(), QStringLiteral("DROP TABLE %1").arg(schema::quote(QLatin1String(added)))).ok());
     QVERIFY(sql::exec(t.db(),
@@ -286,6 +322,7 @@ void TestDatabaseFile::migratesToTillTables()
         QStringLiteral("INSERT INTO tbNFeImportada (ChaveAcesso, NFiscal) VALUES "
                        "('35260311222333000181550010000001231000001234', 123)"))
                 .ok());
+    takeBackRunningStock(t.db());
     for (const char* added : { "tbCaixaSessao", "tbCaixaMovimento", "tbCaixaVenda", "tbCaixaContagem" })
         QVERIFY(sql::exec(t.db(), QStringLiteral("DROP TABLE %1").arg(schema::quote(QLatin1String(added)))).ok());
     QVERIFY(sql::exec(t.db(),
@@ -303,6 +340,62 @@ void TestDatabaseFile::migratesToTillTables()
     QVERIFY(sql::exec(t.db(), count, { 1, "DINHEIRO", 10.0 }).ok());
     QVERIFY(!sql::exec(t.db(), count, { 1, "dinheiro", 12.0 }).ok());
     QVERIFY(sql::exec(t.db(), count, { 2, "DINHEIRO", 12.0 }).ok());
+}
+
+void TestDatabaseFile::migratesToRunningStock()
+{
+    // A shop of the version before the running stock, with a history: its running stock starts from the sums over
+    // every movement so far, and is kept from then on.
+    TestDatabase t;
+    Database& db = t.db();
+    takeBackRunningStock(db);
+    QVERIFY(
+        sql::exec(db, QStringLiteral("INSERT INTO tbReposicao (Codigo, Qtd) VALUES (7, 10), (7, 2.5), (8, 4)")).ok());
+    QVERIFY(sql::exec(db, QStringLiteral("INSERT INTO tbVendas (Chave, VenOs) VALUES (1, 'PV'), (2, 'OC')")).ok());
+    QVERIFY(sql::exec(db,
+        QStringLiteral("INSERT INTO tbItems (Link, CodBarra, Qtd, Monitorar) VALUES (1, 7, 3, 'S'), (1, 7, 1, 'N'), "
+                       "(2, 7, 5, 'S'), (1, 8, 1, 'S')"))
+                .ok());
+    QVERIFY(sql::exec(db, QStringLiteral("INSERT INTO TOrdemServico (Chave, OsOc) VALUES (1, 'PV')")).ok());
+    QVERIFY(sql::exec(
+        db, QStringLiteral("INSERT INTO tbitemsordem (CodVenda, CodBarra, Qtd, Monitorar) VALUES (1, 8, 2, 'S')"))
+                .ok());
+    setVersion(db, 4);
+    db.close();
+    QVERIFY2(db.reopen(), qPrintable(db.errorText()));
+
+    const QString figures
+        = QStringLiteral("SELECT Codigo, Entradas, Vendidos, UsadosOS FROM tbEstoqueProduto ORDER BY Codigo");
+    const QList<QVariantList> expected { { 7.0, 12.5, 3.0, 0.0 }, { 8.0, 4.0, 1.0, 2.0 } };
+    auto rows = [&] {
+        QList<QVariantList> out;
+        for (const QVariantList& row : sql::select(db, figures).rows) {
+            QVariantList numbers;
+            for (const QVariant& v : row)
+                numbers << v.toDouble();
+            out << numbers;
+        }
+        return out;
+    };
+    QCOMPARE(rows(), expected);
+    // The planner has statistics of the tables, the new ones included.
+    const QString analyzed = testengine::postgres()
+        ? QStringLiteral("SELECT COUNT(*) FROM pg_stat_user_tables WHERE relname = 'tbestoqueproduto' AND "
+                         "last_analyze IS NOT NULL")
+        : QStringLiteral("SELECT COUNT(*) FROM sqlite_stat1 WHERE tbl = 'tbestoqueproduto' COLLATE NOCASE");
+    QVERIFY(sql::select(db, analyzed).scalar().toInt() > 0);
+    // The figures move with the next sale.
+    QVERIFY(sql::exec(db, QStringLiteral("INSERT INTO tbItems (Link, CodBarra, Qtd, Monitorar) VALUES (1, 7, 2, 'S')"))
+                .ok());
+    QCOMPARE(
+        sql::select(db, QStringLiteral("SELECT Vendidos FROM tbEstoqueProduto WHERE Codigo = 7")).scalar().toDouble(),
+        5.0);
+    // Opened again, nothing is counted twice.
+    db.close();
+    QVERIFY2(db.reopen(), qPrintable(db.errorText()));
+    QCOMPARE(
+        sql::select(db, QStringLiteral("SELECT Vendidos FROM tbEstoqueProduto WHERE Codigo = 7")).scalar().toDouble(),
+        5.0);
 }
 
 void TestDatabaseFile::missingDatabaseWithoutProvisioning()
@@ -361,7 +454,8 @@ void TestDatabaseFile::locationFromSettings()
     }
     const DatabaseLocation l = DatabaseLocation::fromSettings();
     QCOMPARE(l.engine, Engine::PostgreSQL);
-    QCOMPARE(QStringList({ l.host, l.name, l.user, l.sslMode }), QStringList({ "servidor-loja", "loja", "caixa", "require" }));
+    QCOMPARE(QStringList({ l.host, l.name, l.user, l.sslMode }),
+        QStringList({ "servidor-loja", "loja", "caixa", "require" }));
     QCOMPARE(l.port, 5433);
 }
 
@@ -379,7 +473,8 @@ void TestDatabaseFile::unreachableServerIsNamed()
     const Database::Provisioning p { QStringLiteral("a"), QStringLiteral("b") };
     QVERIFY(!db.open(l, &p));
     QVERIFY(!db.isOpen());
-    QVERIFY2(db.errorText().startsWith(QStringLiteral("Não foi possível conectar ao banco de dados \"loja\" no servidor")),
+    QVERIFY2(
+        db.errorText().startsWith(QStringLiteral("Não foi possível conectar ao banco de dados \"loja\" no servidor")),
         qPrintable(db.errorText()));
     QVERIFY2(db.errorText().contains(l.host), qPrintable(db.errorText()));
     QString error;
@@ -389,7 +484,8 @@ void TestDatabaseFile::unreachableServerIsNamed()
     // The SSL mode reaches the connection string only as one of the client library's own words.
     l.sslMode = QStringLiteral("disable host=outro");
     QVERIFY(!db.open(l, &p));
-    QVERIFY2(db.errorText().startsWith(QStringLiteral("SslMode=disable host=outro não é válido")), qPrintable(db.errorText()));
+    QVERIFY2(db.errorText().startsWith(QStringLiteral("SslMode=disable host=outro não é válido")),
+        qPrintable(db.errorText()));
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseFile)
