@@ -287,17 +287,43 @@ void TestWidgets::gridFollowsCursor()
                 [](const auto& v) { return v(QStringLiteral("Qtd")).toDouble() * v(QStringLiteral("ValorUni")).toDouble(); } } });
     QTableView view;
     model.attach(&view);
-    QCOMPARE(model.rowCount(), 300);
-    QCOMPARE(model.index(199, 0).data().toString(), QStringLiteral("ITEM 200"));
-    QCOMPARE(model.index(199, 1).data().toString(), QStringLiteral("200,00"));
-    QCOMPARE(model.index(199, 2).data().toString(), QStringLiteral("500,00"));
+    // The grid holds a page of the view, not the view.
+    QCOMPARE(model.rowCount(), TableModel::pageSize);
+    QVERIFY(!model.canFetchEarlier());
+    QVERIFY(model.canFetchMore({}));
+
+    // The last record: the grid starts again at the end of the view, and reads backwards from there.
     t.last();
-    QCOMPARE(view.currentIndex().row(), 299);
+    QCOMPARE(model.rowCount(), TableModel::pageSize);
+    QCOMPARE(view.currentIndex().data().toString(), QStringLiteral("ITEM 300"));
+    QVERIFY(!model.canFetchMore({}));
+    QVERIFY(model.canFetchEarlier());
+    model.fetchEarlier();
+    QCOMPARE(model.rowCount(), 2 * TableModel::pageSize);
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("ITEM 221"));
+    QCOMPARE(view.currentIndex().data().toString(), QStringLiteral("ITEM 300"));
+    QCOMPARE(t.recNo(), 299);
+
+    // Ctrl+Home is the view's first record, not the grid's first row.
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(t.text(QStringLiteral("Descricao")), QStringLiteral("ITEM 001"));
+    QCOMPARE(view.currentIndex().data().toString(), QStringLiteral("ITEM 001"));
+
+    // Choosing a row moves the cursor; a save shows in the grid.
     view.selectRow(10);
     QCOMPARE(t.recNo(), 10);
     QCOMPARE(t.text(QStringLiteral("Descricao")), QStringLiteral("ITEM 011"));
     QVERIFY(t.setValue(QStringLiteral("Qtd"), 4));
     QVERIFY(t.post());
+    QCOMPARE(model.index(10, 2).data().toString(), QStringLiteral("10,00"));
+
+    // Scrolled down to the end, the grid has read the whole view, a page at a time.
+    while (model.canFetchMore({}))
+        model.fetchMore({});
+    QCOMPARE(model.rowCount(), 300);
+    QCOMPARE(model.index(199, 0).data().toString(), QStringLiteral("ITEM 200"));
+    QCOMPARE(model.index(199, 1).data().toString(), QStringLiteral("200,00"));
+    QCOMPARE(model.index(199, 2).data().toString(), QStringLiteral("500,00"));
     QCOMPARE(model.index(10, 2).data().toString(), QStringLiteral("10,00"));
 }
 
