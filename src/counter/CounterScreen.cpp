@@ -287,7 +287,7 @@ void TFormFrenteCaixa::setTitle(const QString& text) { m_title->setText(text); }
 
 void TFormFrenteCaixa::saleChanged()
 {
-    const bool has = !m_sales->isEmpty() && m_sales->recNo() >= 0;
+    const bool has = !m_sales->isEmpty() && m_sales->hasCurrent();
     m_items->setMasterRestriction(QStringLiteral("Link"), has ? m_sales->value(QStringLiteral("Chave")) : QVariant(-1));
     m_saleNumber->setText(QStringLiteral("Venda Nº: ")
         + (has ? fmt::formatFloat(QStringLiteral("0000"), m_sales->number(QStringLiteral("CodVenda"))) : QString()));
@@ -316,7 +316,7 @@ void TFormFrenteCaixa::welcomeTick()
 
 bool TFormFrenteCaixa::isFinalized()
 {
-    if (m_sales->isEmpty() || m_sales->recNo() < 0)
+    if (m_sales->isEmpty() || !m_sales->hasCurrent())
         return false;
     const sql::Result r = sql::select(m_db, QStringLiteral("SELECT Finalizada FROM tbVendas WHERE Chave = ?"),
         { m_sales->value(QStringLiteral("Chave")) });
@@ -630,7 +630,7 @@ void TFormFrenteCaixa::lerProduto()
 
 void TFormFrenteCaixa::totalizar()
 {
-    if (m_sales->isEmpty() || m_sales->recNo() < 0)
+    if (m_sales->isEmpty() || !m_sales->hasCurrent())
         return;
     if (m_items->state() != Table::State::Browse && !m_items->post())
         return;
@@ -819,7 +819,7 @@ void TFormFrenteCaixa::mostrarPix()
 
 void TFormFrenteCaixa::imprimirCupom()
 {
-    if (m_sales->isEmpty() || m_sales->recNo() < 0)
+    if (m_sales->isEmpty() || !m_sales->hasCurrent())
         return;
     // The row being typed belongs on the coupon: commit it and total the sale from its stored items.
     if (m_items->state() != Table::State::Browse && !m_items->post())
@@ -851,7 +851,7 @@ void TFormFrenteCaixa::imprimirCupom()
 
 void TFormFrenteCaixa::visualizarCupom()
 {
-    if (m_sales->isEmpty() || m_sales->recNo() < 0)
+    if (m_sales->isEmpty() || !m_sales->hasCurrent())
         return;
     SaleDocumentData d;
     const QVariantList record = m_sales->record();

@@ -100,8 +100,7 @@ TFormProdutos::TFormProdutos(Database& db, QWidget* parent)
     connect(m_table, &Table::afterPost, this, &TFormProdutos::applyCodeLock);
     connect(m_table, &Table::afterDelete, this, &TFormProdutos::showCurrent);
 
-    m_table->open();
-    m_table->last();
+    m_table->openAtLast();
     applyButtons();
     if (m_table->isEmpty())
         incluirNovo();
