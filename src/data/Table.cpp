@@ -469,6 +469,21 @@ void Table::setWindow(std::vector<Row> rows, int pos, bool head, bool tail)
             m_current << QVariant();
 }
 
+int Table::pageSize() const
+{
+    int rows = 2; // the record and the one after it: enough to know whether it is the last
+    for (const auto& hint : m_pageHints)
+        rows = std::max(rows, hint.second());
+    return rows;
+}
+
+void Table::addPageHint(QObject* owner, std::function<int()> rows)
+{
+    m_pageHints.emplace_back(owner, std::move(rows));
+    connect(owner, &QObject::destroyed, this,
+        [this, owner] { std::erase_if(m_pageHints, [owner](const auto& h) { return h.first == owner; }); });
+}
+
 void Table::clearWindow() { setWindow({}, -1, true, true); }
 
 void Table::viewChanged()

@@ -162,9 +162,10 @@ public:
     // Changes whenever the view becomes another one (opened, closed, another order, filter, range
     // or parent record), not when its rows change.
     int viewGeneration() const { return m_generation; }
-    // How many rows the moves to the ends of the view read at once (a grid on screen asks for its
-    // page, so that opening at the last record brings the page it shows in the same statement).
-    void setPageSize(int rows) { m_pageSize = rows; }
+    // How many rows the moves to the ends of the view read at once: a grid on screen asks for its
+    // page, so that opening at the last record brings the page it shows in the same statement; a
+    // grid out of sight asks for none. The largest answer of the moment counts.
+    void addPageHint(QObject* owner, std::function<int()> rows);
 
     // Editors bound to this table register how to write what the user typed into the buffer; a
     // post (and so every move) asks each of them first, and stops when one refuses.
@@ -238,7 +239,7 @@ private:
     QSqlQuery* run(const QString& statement, const QVariantList& binds) const;
     std::optional<Row> readById(qint64 id) const;
 
-    int pageSize() const { return std::max(2, m_pageSize); }
+    int pageSize() const;
     // Reads the first (or last) page of the view and stands on its first (last) row.
     bool readEdge(bool atEnd);
     // readEdge(false) for a view whose rows changed, with the signals.
@@ -283,7 +284,7 @@ private:
     std::vector<Row> m_window;
     int m_winPos = -1;
     bool m_head = true, m_tail = true; // the window reaches the view's first (last) row
-    int m_pageSize = 0;
+    std::vector<std::pair<QObject*, std::function<int()>>> m_pageHints;
     int m_generation = 0;
     bool m_bof = true, m_eof = true;
     QVariantList m_current; // the current record as it was read when shown: what a save compares

@@ -16,8 +16,9 @@ TableModel::TableModel(Table& table, QList<Column> columns, QObject* parent)
 {
     for (const Column& c : m_columns)
         m_fieldIndex << (c.field.isEmpty() ? -1 : table.def().fieldIndex(c.field));
-    // The moves to the ends of the view bring the page the grid shows in the same statement.
-    table.setPageSize(pageSize);
+    // The moves to the ends of the view bring the page the grid shows in the same statement, while
+    // the grid is in sight (a grid without a view is read for someone who will look at it).
+    table.addPageHint(this, [this] { return m_view.isNull() || m_view->isVisible() ? pageSize : 0; });
     if (table.isActive()) {
         // A table opened before the grid came read less than a page.
         setRows(table.window(), table.windowAtStart(), table.windowAtEnd());
@@ -72,7 +73,7 @@ void TableModel::reset()
             shown = shown || rowOf(r.id) >= 0;
     if (!shown) {
         // Another view, or a record far from the rows shown: the grid starts again around it.
-        setRows(window, m_table.windowAtStart(), m_table.windowAtEnd());
+        restart();
         currentChanged();
         return;
     }
@@ -87,7 +88,7 @@ void TableModel::reset()
     if (holdsCurrent)
         setRows(std::vector<Table::Row>(rows.begin(), rows.end()), m_head, rows.size() < wanted);
     else
-        setRows(window, m_table.windowAtStart(), m_table.windowAtEnd());
+        restart();
     currentChanged();
 }
 
@@ -192,6 +193,26 @@ void TableModel::prepend(const QList<Table::Row>& rows)
     m_syncing = false;
 }
 
+void TableModel::restart()
+{
+    setRows(m_table.window(), m_table.windowAtStart(), m_table.windowAtEnd());
+    if (!m_view.isNull() && m_view->isVisible())
+        fillPage();
+}
+
+void TableModel::fillPage()
+{
+    // Out of sight the grid read only what the cursor needed; in sight it shows a page around the
+    // cursor's record.
+    if (!m_table.isActive() || m_rows.empty())
+        return;
+    const int row = std::max(0, currentRow());
+    if (!m_tail && int(m_rows.size()) - row < pageSize)
+        fetchMore({});
+    if (!m_head && row < pageSize / 2)
+        fetchEarlier();
+}
+
 bool TableModel::extendFromWindow()
 {
     const std::vector<Table::Row>& window = m_table.window();
@@ -258,10 +279,13 @@ void TableModel::attach(QTableView* view)
 
 bool TableModel::eventFilter(QObject* watched, QEvent* event)
 {
-    // Only keys and the wheel matter here (and the view may be on its way out for other events).
-    if ((event->type() != QEvent::KeyPress && event->type() != QEvent::Wheel) || m_view.isNull()
+    // Only keys, the wheel and showing matter here (the view may be on its way out for others).
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::Wheel && type != QEvent::Show) || m_view.isNull()
         || (watched != m_view.data() && watched != m_view->viewport()))
         return QAbstractTableModel::eventFilter(watched, event);
+    if (type == QEvent::Show && watched == m_view.data())
+        fillPage();
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() & Qt::ControlModifier) {
@@ -296,8 +320,9 @@ void TableModel::currentChanged()
         if (extendFromWindow())
             row = currentRow();
         if (row < 0) {
-            // A jump away from the rows held: the grid starts again around the record.
-            setRows(m_table.window(), m_table.windowAtStart(), m_table.windowAtEnd());
+            // A jump away from the rows held: the grid starts again around the record, with a page
+            // of them when it is in sight.
+            restart();
             row = currentRow();
         }
     }

@@ -12,7 +12,8 @@ class QTableView;
 // A grid over a Table's view. The grid never holds the view: it holds a stretch of consecutive rows
 // around the cursor and reads more a page at a time, after its last row when it is scrolled to the
 // bottom (canFetchMore/fetchMore, as Qt's views ask) and before its first row when it is scrolled to
-// the top (fetchEarlier: the scroll bar at its top, the wheel, Up/Page Up on the first row). So
+// the top (fetchEarlier: the scroll bar at its top, the wheel, Up/Page Up on the first row), and a
+// page around the cursor when it comes into sight (out of sight it asks the cursor for nothing). So
 // rowCount() is the number of rows read so far, not the size of the view, and a row of the grid is
 // not a position in the view. Ctrl+Home and Ctrl+End go to the view's first and last records.
 //
@@ -64,6 +65,9 @@ private:
     void reset();
     void currentChanged();
     void setRows(std::vector<Table::Row> rows, bool head, bool tail);
+    // The rows of the cursor's window, and a page around them when the grid is in sight.
+    void restart();
+    void fillPage();
     void append(const QList<Table::Row>& rows);
     void prepend(const QList<Table::Row>& rows);
     // Adds the rows of the cursor's window that continue the stretch held; false when the window

@@ -292,22 +292,35 @@ void TestWidgets::gridFollowsCursor()
     QVERIFY(!model.canFetchEarlier());
     QVERIFY(model.canFetchMore({}));
 
-    // The last record: the grid starts again at the end of the view, and reads backwards from there.
+    // Out of sight, the grid asks the cursor for nothing more than the cursor needs itself.
     t.last();
-    QCOMPARE(model.rowCount(), TableModel::pageSize);
+    QVERIFY(t.window().size() <= 2);
+    QCOMPARE(view.currentIndex().data().toString(), QStringLiteral("ITEM 300"));
+    // In sight, it shows a page around the record, read backwards from the end of the view.
+    view.show();
+    QCOMPARE(model.rowCount(), int(t.window().size()) + TableModel::pageSize);
     QCOMPARE(view.currentIndex().data().toString(), QStringLiteral("ITEM 300"));
     QVERIFY(!model.canFetchMore({}));
+
+    // Ctrl+Home is the view's first record, not the grid's first row.
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(t.text(QStringLiteral("Descricao")), QStringLiteral("ITEM 001"));
+    QCOMPARE(view.currentIndex().data().toString(), QStringLiteral("ITEM 001"));
+    QCOMPARE(model.rowCount(), TableModel::pageSize);
+    QVERIFY(!model.canFetchEarlier());
+
+    // The last record in sight: the page that ends the view comes with the move, and the grid reads
+    // on backwards from there.
+    t.last();
+    QCOMPARE(model.rowCount(), TableModel::pageSize);
+    QCOMPARE(view.currentIndex().row(), TableModel::pageSize - 1);
     QVERIFY(model.canFetchEarlier());
     model.fetchEarlier();
     QCOMPARE(model.rowCount(), 2 * TableModel::pageSize);
     QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("ITEM 221"));
     QCOMPARE(view.currentIndex().data().toString(), QStringLiteral("ITEM 300"));
     QCOMPARE(t.recNo(), 299);
-
-    // Ctrl+Home is the view's first record, not the grid's first row.
-    QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
-    QCOMPARE(t.text(QStringLiteral("Descricao")), QStringLiteral("ITEM 001"));
-    QCOMPARE(view.currentIndex().data().toString(), QStringLiteral("ITEM 001"));
+    t.first();
 
     // Choosing a row moves the cursor; a save shows in the grid.
     view.selectRow(10);
