@@ -29,13 +29,13 @@ struct Fixture {
     Database db;
     QHash<QString, QSqlQuery> statements; // the references' statements, prepared once
 
-    Fixture()
+    explicit Fixture(int clients = clientCount)
     {
         const Database::Provisioning p { QStringLiteral("a"), QStringLiteral("b") };
         if (!db.open(dir.path(), &p))
             qFatal("%s", qPrintable(db.errorText()));
         QString error;
-        if (!shopdata::addClients(db, { clientCount, 7, true }, &error))
+        if (!shopdata::addClients(db, { clients, 7, true }, &error))
             qFatal("bench: %s", qPrintable(error));
     }
 
@@ -113,6 +113,34 @@ void BM_OpenScreenAtLastClient(benchmark::State& state)
         [&] { f.openBare(); });
 }
 
+// Most of opening the screen is building its window, which the bare statements leave out: the same
+// open on a database without clients shows what the 100,000 clients add to it.
+void BM_OpenScreenAgainstEmptyDatabase(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    static Fixture empty(0);
+    auto open = [](Fixture& on) {
+        TFormCliente form(on.db, QStringLiteral("S"));
+        benchmark::DoNotOptimize(form.table().rowId());
+    };
+    open(empty);
+    double full = 0, none = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        open(f);
+        full += bench::seconds(t0);
+        state.PauseTiming();
+        t0 = std::chrono::steady_clock::now();
+        open(empty);
+        none += bench::seconds(t0);
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["ms"] = full / n * 1000;
+    state.counters["empty_db_ms"] = none / n * 1000;
+    state.counters["vs_empty_db"] = full / none;
+}
+
 void BM_NameSearchKeystroke(benchmark::State& state, const QStringList& texts)
 {
     Fixture& f = fixture();
@@ -146,6 +174,7 @@ void BM_CodeSearch(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_OpenScreenAtLastClient)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OpenScreenAgainstEmptyDatabase)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(
     BM_NameSearchKeystroke, typing_silva, QStringList { "S", "SI", "SIL", "SILV", "SILVA", "SILVA 1", "SILVA 12" })
     ->Unit(benchmark::kMillisecond)
