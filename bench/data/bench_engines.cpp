@@ -1,23 +1,28 @@
-// The same record-screen work on the embedded SQLite file and on a PostgreSQL server reached through
-// a local socket, in the same run: the million-row open in name order, last, prefix locate; 100,000
-// inserts in one transaction; one counter-style read-check-write step; and a bare round trip.
-// Each PostgreSQL result carries its ratio to the SQLite one (pg_vs_sqlite).
+// The record-screen work of the cursor and its grid on a million clients, on the embedded SQLite
+// file and on a PostgreSQL server reached through a local socket, in the same run. Each action is
+// timed in turns with the cheapest bare statement that gets what the screen shows (vs_bare), and
+// each PostgreSQL result carries its ratio to the SQLite one (pg_vs_sqlite). Then 100,000 inserts
+// in one transaction, one counter-style read-check-write step and a bare round trip.
 //
-// The server is the one the tests use: KELVORA_TEST_PGHOST, KELVORA_TEST_PGPORT, KELVORA_TEST_PGUSER
-// (eval "$(scripts/pg-test-cluster start DIR)"). Without it only the SQLite half runs.
+// The server is the one named by KELVORA_TEST_PGHOST, KELVORA_TEST_PGPORT, KELVORA_TEST_PGUSER;
+// for timings that mean something, a cluster that syncs its commits to disk:
+//   eval "$(scripts/pg-test-cluster start DIR --durable)"
+// Without a server only the SQLite half runs.
+#include "ShopData.h"
 #include "data/Database.h"
 #include "data/Query.h"
 #include "data/Table.h"
+#include "widgets/TableModel.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
-#include <random>
 
 namespace {
 
@@ -59,6 +64,7 @@ struct Fixture {
     QTemporaryDir dir;
     QString serverName;
     Database db;
+    QHash<QString, QSqlQuery> statements; // the references' statements, prepared once
 
     explicit Fixture(Engine engine)
     {
@@ -72,42 +78,45 @@ struct Fixture {
         }
         if (!db.open(where, &p))
             qFatal("%s", qPrintable(db.errorText()));
-        std::mt19937 rng(42);
-        static const char* first[] = { "ANA", "BRUNO", "CARLA", "DANIEL", "EDUARDO", "FERNANDA", "GABRIEL", "HELENA",
-            "IGOR", "JULIA", "LUCAS", "MARIA", "NATALIA", "OTAVIO", "PAULO", "RAFAELA", "SERGIO", "TATIANA" };
-        static const char* last[] = { "SILVA", "SANTOS", "OLIVEIRA", "SOUZA", "LIMA", "PEREIRA", "COSTA", "ALMEIDA" };
-        // Batches of rows per statement, so that filling the server does not take a round trip a row.
-        constexpr int batch = 500;
-        QStringList marks;
-        for (int i = 0; i < batch; ++i)
-            marks << QStringLiteral(
-                "('2024-01-01', ?, ?, '123.456.789-09', '(81)3333-4444', 'RUA DAS FLORES 100', 'RECIFE', "
-                "'PE', '50000-123')");
-        Transaction tx(db);
-        QSqlQuery q(db.sql());
-        q.prepare(
-            QStringLiteral("INSERT INTO tbCliente (Data, Codigo, Nome, CIC, Fone, Endereco, Cidade, UF, CEP) VALUES ")
-            + marks.join(u','));
-        for (int i = 1; i <= rows; i += batch) {
-            for (int k = 0; k < batch; ++k) {
-                q.addBindValue(i + k);
-                q.addBindValue(QStringLiteral("%1 %2 %3")
-                                   .arg(QLatin1String(first[rng() % 18]), QLatin1String(last[rng() % 8]))
-                                   .arg(rng() % 100000));
-            }
-            if (!q.exec())
-                qFatal("bench: filling the table failed");
-        }
-        tx.commit();
-        if (engine == Engine::PostgreSQL)
-            QSqlQuery(db.sql()).exec(QStringLiteral("ANALYZE"));
+        QString error;
+        if (!shopdata::addClients(db, { rows, 42, true }, &error))
+            qFatal("bench: filling the table failed: %s", qPrintable(error));
+        QSqlQuery(db.sql()).exec(QStringLiteral("ANALYZE"));
     }
     ~Fixture()
     {
+        statements.clear();
         if (!serverName.isEmpty()) {
             db.close();
             onServer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(serverName));
         }
+    }
+
+    // Runs a reference statement and reads every value of its rows, as a screen would take them.
+    int bare(const QString& statement, const QVariantList& binds = {})
+    {
+        auto it = statements.find(statement);
+        if (it == statements.end()) {
+            QSqlQuery q(db.sql());
+            q.setForwardOnly(true);
+            if (!q.prepare(statement))
+                qFatal("bench: %s", qPrintable(statement));
+            it = statements.insert(statement, q);
+        }
+        QSqlQuery& q = *it;
+        for (int i = 0; i < binds.size(); ++i)
+            q.bindValue(i, binds[i]);
+        if (!q.exec())
+            qFatal("bench: %s", qPrintable(statement));
+        int n = 0;
+        const int columns = q.record().count();
+        while (q.next()) {
+            for (int c = 0; c < columns; ++c)
+                benchmark::DoNotOptimize(q.value(c));
+            ++n;
+        }
+        q.finish();
+        return n;
     }
 };
 
@@ -121,11 +130,48 @@ Fixture& fixture(Engine engine)
     return *f;
 }
 
-// Seconds per iteration of each operation on SQLite, for the ratio of the PostgreSQL run.
+// Seconds per iteration of each action on SQLite, for the ratio of the PostgreSQL run.
 QHash<QString, double>& sqliteSeconds()
 {
     static QHash<QString, double> h;
     return h;
+}
+
+void engineRatio(benchmark::State& state, const QString& op, Engine engine, double each)
+{
+    state.counters["ms"] = each * 1000.0;
+    if (engine == Engine::SQLite)
+        sqliteSeconds()[op] = each;
+    else if (sqliteSeconds().contains(op))
+        state.counters["pg_vs_sqlite"] = each / sqliteSeconds()[op];
+}
+
+// The action and its reference in turns, so both meet the same caches.
+template <typename Work, typename Reference>
+void compared(benchmark::State& state, const QString& op, Engine engine, Work work, Reference reference)
+{
+    if (engine == Engine::PostgreSQL && !serverGiven()) {
+        state.SkipWithError("no PostgreSQL server (KELVORA_TEST_PGHOST)");
+        return;
+    }
+    Fixture& f = fixture(engine);
+    work(f); // once untimed: tables the action keeps open are opened, caches are warm
+    reference(f);
+    double workTotal = 0, referenceTotal = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        work(f);
+        workTotal += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.PauseTiming();
+        t0 = std::chrono::steady_clock::now();
+        reference(f);
+        referenceTotal += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["bare_ms"] = referenceTotal / n * 1000.0;
+    state.counters["vs_bare"] = workTotal / referenceTotal;
+    engineRatio(state, op, engine, workTotal / n);
 }
 
 template <typename Work> void timed(benchmark::State& state, const QString& op, Engine engine, Work work)
@@ -135,39 +181,66 @@ template <typename Work> void timed(benchmark::State& state, const QString& op, 
         return;
     }
     Fixture& f = fixture(engine);
-    work(f); // once untimed: tables the operation keeps open are opened, caches are warm
+    work(f);
     double total = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         work(f);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
-    const double each = total / double(state.iterations());
-    state.counters["ms"] = each * 1000.0;
-    if (engine == Engine::SQLite)
-        sqliteSeconds()[op] = each;
-    else if (sqliteSeconds().contains(op))
-        state.counters["pg_vs_sqlite"] = each / sqliteSeconds()[op];
+    engineRatio(state, op, engine, total / double(state.iterations()));
 }
 
-void openByName(Fixture& f)
+// --- The cursor and its grid ------------------------------------------------------------------
+
+const QList<TableModel::Column>& gridColumns()
+{
+    static const QList<TableModel::Column> columns
+        = { { QStringLiteral("Codigo"), QStringLiteral("Código"), QStringLiteral("000000"), 70, {} },
+              { QStringLiteral("Nome"), QStringLiteral("Nome"), {}, 300, {} },
+              { QStringLiteral("Endereco"), QStringLiteral("Endereço"), {}, 300, {} },
+              { QStringLiteral("Data"), QStringLiteral("Data"), {}, 90, {} } };
+    return columns;
+}
+
+// What a grid paints: every value of the page it holds.
+void paint(const TableModel& model)
+{
+    for (int r = 0; r < model.rowCount(); ++r)
+        for (int c = 0; c < model.columnCount(); ++c)
+            benchmark::DoNotOptimize(model.index(r, c).data(Qt::EditRole));
+}
+
+// The bare reference of a page in name order: a whole record for the cursor and the grid's rows.
+QString namePage(bool fromEnd)
+{
+    return QStringLiteral("SELECT * FROM tbcliente ORDER BY nome%1, chave%2 LIMIT %3")
+        .arg(fromEnd ? QStringLiteral(" DESC") : QString(), fromEnd ? QStringLiteral(" DESC") : QString())
+        .arg(TableModel::pageSize);
+}
+
+void openAtLastWithGrid(Fixture& f)
 {
     Table t(f.db, QStringLiteral("tbCliente"));
     t.setIndexName(QStringLiteral("byNome"));
-    t.open();
-    benchmark::DoNotOptimize(t.recordCount());
-}
-
-void openByNameAndLast(Fixture& f)
-{
-    Table t(f.db, QStringLiteral("tbCliente"));
-    t.setIndexName(QStringLiteral("byNome"));
-    t.open();
-    t.last();
+    TableModel model(t, gridColumns());
+    t.openAtLast();
+    paint(model);
     benchmark::DoNotOptimize(t.text(QStringLiteral("Nome")));
 }
 
-void locatePrefix(Fixture& f)
+void openAtFirstWithGrid(Fixture& f)
+{
+    Table t(f.db, QStringLiteral("tbCliente"));
+    t.setIndexName(QStringLiteral("byNome"));
+    TableModel model(t, gridColumns());
+    t.open();
+    paint(model);
+    benchmark::DoNotOptimize(t.text(QStringLiteral("Nome")));
+}
+
+// A cursor kept open on each engine's table, in name order, as a record screen keeps it.
+Table& openCursor(Fixture& f)
 {
     static QHash<Fixture*, Table*> open;
     Table*& t = open[&f];
@@ -175,13 +248,76 @@ void locatePrefix(Fixture& f)
         t = new Table(f.db, QStringLiteral("tbCliente"), &f.db);
         t->setIndexName(QStringLiteral("byNome"));
         t->open();
+        t->findNearest({ QStringLiteral("MARIA") });
     }
-    static int i = 0;
-    const QStringList names
-        = { QStringLiteral("MARIA SOUZA 5"), QStringLiteral("TATIANA"), QStringLiteral("ana lima 9") };
-    t->locate(QStringLiteral("Nome"), names[i++ % names.size()], { true, true });
-    benchmark::DoNotOptimize(t->recNo());
+    return *t;
 }
+
+// One step forward, a record shown; the reference reads the record after the current one.
+void nextRecord(Fixture& f)
+{
+    Table& t = openCursor(f);
+    if (!t.next())
+        t.findNearest({ QStringLiteral("MARIA") });
+    benchmark::DoNotOptimize(t.text(QStringLiteral("Nome")));
+}
+
+void nextBare(Fixture& f)
+{
+    Table& t = openCursor(f);
+    f.bare(QStringLiteral("SELECT * FROM tbcliente WHERE (nome, chave) > (?, ?) ORDER BY nome, chave LIMIT 1"),
+        { t.value(QStringLiteral("Nome")), t.rowId() });
+}
+
+// A name typed into a search box: the cursor goes to the first name at or after it.
+const QStringList& typedNames()
+{
+    static const QStringList names = { QStringLiteral("MARIA SOUZA 5"), QStringLiteral("TATIANA"),
+        QStringLiteral("ana lima 9"), QStringLiteral("PAULO S"), QStringLiteral("ZZZ") };
+    return names;
+}
+
+int typed = 0;
+
+void findName(Fixture& f)
+{
+    Table& t = openCursor(f);
+    t.findNearest({ typedNames()[typed % typedNames().size()] });
+    benchmark::DoNotOptimize(t.text(QStringLiteral("Nome")));
+}
+
+void findNameBare(Fixture& f)
+{
+    f.bare(QStringLiteral("SELECT * FROM tbcliente WHERE nome >= ? ORDER BY nome, chave LIMIT 1"),
+        { typedNames()[typed++ % typedNames().size()] });
+}
+
+// A client code typed: the cursor in code order goes to that client.
+Table& codeCursor(Fixture& f)
+{
+    static QHash<Fixture*, Table*> open;
+    Table*& t = open[&f];
+    if (!t) {
+        t = new Table(f.db, QStringLiteral("tbCliente"), &f.db);
+        t->setIndexName(QStringLiteral("byCodigo"));
+        t->openAtLast();
+    }
+    return *t;
+}
+
+int code = 1;
+
+void findCode(Fixture& f)
+{
+    Table& t = codeCursor(f);
+    code = int((code * 7919LL + 13) % rows) + 1;
+    t.findKey({ code });
+    benchmark::DoNotOptimize(t.text(QStringLiteral("Nome")));
+}
+
+void findCodeBare(Fixture& f) { f.bare(QStringLiteral("SELECT * FROM tbcliente WHERE codigo = ?"), { code }); }
+
+// --- Writing ----------------------------------------------------------------------------------
 
 void insertMany(Fixture& f)
 {
@@ -229,24 +365,38 @@ void roundTrip(Fixture& f)
     benchmark::DoNotOptimize(q.value(0));
 }
 
-#define KV_BOTH(name, fn, iterations)                                                                                  \
+#define KV_COMPARED(name, fn, reference, iterations)                                                                   \
+    void name##_SQLite(benchmark::State& s) { compared(s, QStringLiteral(#name), Engine::SQLite, fn, reference); }     \
+    void name##_PostgreSQL(benchmark::State& s)                                                                        \
+    {                                                                                                                  \
+        compared(s, QStringLiteral(#name), Engine::PostgreSQL, fn, reference);                                         \
+    }                                                                                                                  \
+    BENCHMARK(name##_SQLite)->Unit(benchmark::kMillisecond)->Iterations(iterations);                                   \
+    BENCHMARK(name##_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(iterations);
+
+#define KV_TIMED(name, fn, iterations)                                                                                 \
     void name##_SQLite(benchmark::State& s) { timed(s, QStringLiteral(#name), Engine::SQLite, fn); }                   \
     void name##_PostgreSQL(benchmark::State& s) { timed(s, QStringLiteral(#name), Engine::PostgreSQL, fn); }           \
     BENCHMARK(name##_SQLite)->Unit(benchmark::kMillisecond)->Iterations(iterations);                                   \
     BENCHMARK(name##_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(iterations);
 
-KV_BOTH(OpenByName, openByName, 3)
-KV_BOTH(OpenByNameAndLast, openByNameAndLast, 3)
-KV_BOTH(LocatePrefix, locatePrefix, 30)
-KV_BOTH(Insert100kInOneTransaction, insertMany, 2)
-KV_BOTH(CounterReadCheckWrite, counterStep, 200)
-KV_BOTH(RoundTrip, roundTrip, 2000)
+KV_COMPARED(
+    OpenAtLastWithGridPage, openAtLastWithGrid, [](Fixture& f) { f.bare(namePage(true)); }, 300)
+KV_COMPARED(
+    OpenAtFirstWithGridPage, openAtFirstWithGrid, [](Fixture& f) { f.bare(namePage(false)); }, 300)
+KV_COMPARED(NextRecord, nextRecord, nextBare, 1000)
+KV_COMPARED(FindName, findName, findNameBare, 500)
+KV_COMPARED(FindCode, findCode, findCodeBare, 500)
+KV_TIMED(Insert100kInOneTransaction, insertMany, 2)
+KV_TIMED(CounterReadCheckWrite, counterStep, 200)
+KV_TIMED(RoundTrip, roundTrip, 2000)
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

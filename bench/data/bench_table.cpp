@@ -1,72 +1,57 @@
-// Opening a large client table in name order, going to its last record and locating a name by
-// prefix, against reading the same rows with a plain Qt Sql SELECT in the same run.
+// The cursor's other work on a million clients in the SQLite file: a step back, a prefix locate, a
+// count and a position asked for, and a report reading the view block by block. Each is timed in
+// turns with the cheapest bare statement that gets the same through Qt Sql.
+#include "../BenchSupport.h"
+#include "ShopData.h"
 #include "data/Database.h"
-#include "data/Query.h"
 #include "data/Table.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <chrono>
-#include <fstream>
-#include <random>
-#include <string>
 
 namespace {
 
-constexpr int rows = 1'000'000;
+using bench::compare;
 
-long rssKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
+constexpr int rows = 1'000'000;
 
 struct Fixture {
     QTemporaryDir dir;
     Database db;
-    double referenceSeconds = 0;
+    Table cursor { db, QStringLiteral("tbCliente") };
 
     Fixture()
     {
         const Database::Provisioning p { QStringLiteral("a"), QStringLiteral("b") };
         if (!db.open(dir.path(), &p))
             qFatal("%s", qPrintable(db.errorText()));
-        std::mt19937 rng(42);
-        static const char* first[] = { "ANA", "BRUNO", "CARLA", "DANIEL", "EDUARDO", "FERNANDA", "GABRIEL", "HELENA",
-            "IGOR", "JULIA", "LUCAS", "MARIA", "NATALIA", "OTAVIO", "PAULO", "RAFAELA", "SERGIO", "TATIANA" };
-        static const char* last[] = { "SILVA", "SANTOS", "OLIVEIRA", "SOUZA", "LIMA", "PEREIRA", "COSTA", "ALMEIDA" };
-        Transaction tx(db);
-        QSqlQuery q(db.sql());
-        q.prepare(QStringLiteral("INSERT INTO tbCliente (Data, Codigo, Nome, CIC, Fone, Endereco, Cidade, UF, CEP, Obs) "
-                                 "VALUES ('2024-01-01', ?, ?, '123.456.789-09', '(81)3333-4444', 'RUA DAS FLORES 100', "
-                                 "'RECIFE', 'PE', '50000-123', 'CLIENTE DESDE 2010, PREFERE CONTATO POR TELEFONE')"));
-        for (int i = 1; i <= rows; ++i) {
-            q.addBindValue(i);
-            q.addBindValue(QStringLiteral("%1 %2 %3").arg(QLatin1String(first[rng() % 18]), QLatin1String(last[rng() % 8])).arg(rng() % 100000));
-            q.exec();
-        }
-        tx.commit();
-        referenceSeconds = plainSelect();
+        QString error;
+        if (!shopdata::addClients(db, { rows, 42, true }, &error))
+            qFatal("bench: filling the table failed: %s", qPrintable(error));
+        QSqlQuery(db.sql()).exec(QStringLiteral("ANALYZE"));
+        cursor.setIndexName(QStringLiteral("byNome"));
+        cursor.open();
     }
 
-    // The reference: every row of the table in name order through Qt Sql, as a plain report would.
-    double plainSelect()
+    int bare(const QString& statement, const QVariantList& binds = {})
     {
-        const auto t0 = std::chrono::steady_clock::now();
         QSqlQuery q(db.sql());
         q.setForwardOnly(true);
-        q.exec(QStringLiteral("SELECT * FROM tbCliente ORDER BY Nome"));
-        qint64 n = 0;
-        while (q.next())
-            n += q.value(2).toLongLong();
-        benchmark::DoNotOptimize(n);
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        q.prepare(statement);
+        for (int i = 0; i < binds.size(); ++i)
+            q.bindValue(i, binds[i]);
+        q.exec();
+        int n = 0;
+        const int columns = q.record().count();
+        while (q.next()) {
+            for (int c = 0; c < columns; ++c)
+                benchmark::DoNotOptimize(q.value(c));
+            ++n;
+        }
+        return n;
     }
 };
 
@@ -76,71 +61,78 @@ Fixture& fixture()
     return f;
 }
 
-template <typename Work> void timed(benchmark::State& state, Work work)
+void BM_PriorRecord(benchmark::State& state)
 {
     Fixture& f = fixture();
-    double total = 0;
-    long rssDelta = 0;
-    for (auto _ : state) {
-        const long before = rssKb();
-        const auto t0 = std::chrono::steady_clock::now();
-        work(f);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        rssDelta = std::max(rssDelta, rssKb() - before);
-    }
-    state.counters["vs_plain_select"] = (total / double(state.iterations())) / f.referenceSeconds;
-    state.counters["rss_growth_MB"] = double(rssDelta) / 1024.0;
+    f.cursor.findNearest({ QStringLiteral("PAULO") });
+    compare(
+        state,
+        [&] {
+            if (!f.cursor.prior())
+                f.cursor.findNearest({ QStringLiteral("PAULO") });
+            benchmark::DoNotOptimize(f.cursor.text(QStringLiteral("Nome")));
+        },
+        [&] {
+            f.bare(QStringLiteral(
+                       "SELECT * FROM tbCliente WHERE (Nome, Chave) < (?, ?) ORDER BY Nome DESC, Chave DESC LIMIT 1"),
+                { f.cursor.value(QStringLiteral("Nome")), f.cursor.rowId() });
+        });
 }
 
-void BM_PlainSelectReference(benchmark::State& state)
+void BM_LocatePrefix(benchmark::State& state)
 {
     Fixture& f = fixture();
-    for (auto _ : state)
-        f.plainSelect();
-    state.counters["seconds"] = f.referenceSeconds;
+    const QStringList names
+        = { QStringLiteral("MARIA SOUZA 5"), QStringLiteral("TATIANA"), QStringLiteral("ana lima 9") };
+    int i = 0, j = 0;
+    compare(
+        state,
+        [&] {
+            f.cursor.locate(QStringLiteral("Nome"), names[i++ % names.size()], { true, true });
+            benchmark::DoNotOptimize(f.cursor.text(QStringLiteral("Nome")));
+        },
+        [&] {
+            const QString text = names[j++ % names.size()];
+            f.bare(QStringLiteral("SELECT * FROM tbCliente WHERE Nome >= ? AND Nome < ? ORDER BY Nome, Chave LIMIT 1"),
+                { text, text + QChar(0xFFFF) });
+        });
 }
 
-void BM_OpenByName(benchmark::State& state)
-{
-    timed(state, [](Fixture& f) {
-        Table t(f.db, QStringLiteral("tbCliente"));
-        t.setIndexName(QStringLiteral("byNome"));
-        t.open();
-        benchmark::DoNotOptimize(t.recordCount());
-    });
-}
-
-void BM_OpenByNameAndLast(benchmark::State& state)
-{
-    timed(state, [](Fixture& f) {
-        Table t(f.db, QStringLiteral("tbCliente"));
-        t.setIndexName(QStringLiteral("byNome"));
-        t.open();
-        t.last();
-        benchmark::DoNotOptimize(t.text(QStringLiteral("Nome")));
-    });
-}
-
-void BM_LocatePrefixOnOpenTable(benchmark::State& state)
+// A screen that shows how many records its view has asks; the count is the database's.
+void BM_CountWhenAsked(benchmark::State& state)
 {
     Fixture& f = fixture();
-    Table t(f.db, QStringLiteral("tbCliente"));
-    t.setIndexName(QStringLiteral("byNome"));
-    t.open();
-    const QStringList names = { QStringLiteral("MARIA SOUZA 5"), QStringLiteral("TATIANA"), QStringLiteral("ana lima 9") };
-    int i = 0;
-    timed(state, [&](Fixture&) {
-        t.locate(QStringLiteral("Nome"), names[i++ % names.size()], { true, true });
-        benchmark::DoNotOptimize(t.recNo());
-    });
+    compare(
+        state,
+        [&] {
+            f.cursor.refresh(); // forgets the count
+            benchmark::DoNotOptimize(f.cursor.recordCount());
+        },
+        [&] { f.bare(QStringLiteral("SELECT COUNT(*) FROM tbCliente")); });
+}
+
+// A report over the first 20,000 clients in name order, read 256 at a time as the report pages do.
+void BM_ReportBlocks(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    constexpr int total = 20'000, block = 256;
+    compare(
+        state,
+        [&] {
+            int n = 0;
+            for (int first = 0; first < total; first += block)
+                n += int(f.cursor.readRows(first, std::min(block, total - first)).size());
+            benchmark::DoNotOptimize(n);
+        },
+        [&] { f.bare(QStringLiteral("SELECT Chave, * FROM tbCliente ORDER BY Nome, Chave LIMIT %1").arg(total)); });
 }
 
 } // namespace
 
-BENCHMARK(BM_PlainSelectReference)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OpenByName)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_OpenByNameAndLast)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_LocatePrefixOnOpenTable)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_PriorRecord)->Unit(benchmark::kMillisecond)->Iterations(1000);
+BENCHMARK(BM_LocatePrefix)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_CountWhenAsked)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ReportBlocks)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv)
 {

@@ -1,17 +1,21 @@
 // The clients screen over 100,000 clients: opening it at its last client, one keystroke of the
 // name search (a common text and one that matches nobody, which reads the whole name index) and a
-// search by code. Each is set against the same statements run bare through Qt Sql in the same run.
+// search by code. Each is set against the cheapest bare statements that get what the screen shows,
+// through Qt Sql in the same run: the last client and the first page of names; that page for the
+// text typed; the client with the code.
 #include "../BenchSupport.h"
+#include "ShopData.h"
 #include "data/Database.h"
 #include "data/Table.h"
 #include "registries/ClientsScreen.h"
 #include "registries/NameListModel.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QLineEdit>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
-#include <numeric>
 #include <random>
 
 namespace {
@@ -23,79 +27,71 @@ constexpr int clientCount = 100'000;
 struct Fixture {
     QTemporaryDir dir;
     Database db;
+    QHash<QString, QSqlQuery> statements; // the references' statements, prepared once
 
-    Fixture()
+    explicit Fixture(int clients = clientCount)
     {
         const Database::Provisioning p { QStringLiteral("a"), QStringLiteral("b") };
         if (!db.open(dir.path(), &p))
             qFatal("%s", qPrintable(db.errorText()));
-        std::mt19937 rng(7);
-        static const char* first[] = { "ANA", "BRUNO", "CARLA", "DANIEL", "EDUARDO", "FERNANDA", "GABRIEL", "HELENA",
-            "IGOR", "JULIA", "LUCAS", "MARIA", "NATALIA", "OTAVIO", "PAULO", "RAFAELA", "SERGIO", "TATIANA" };
-        static const char* last[] = { "SILVA", "SANTOS", "OLIVEIRA", "SOUZA", "LIMA", "PEREIRA", "COSTA", "ALMEIDA" };
-        Transaction tx(db);
-        QSqlQuery q(db.sql());
-        q.prepare(QStringLiteral("INSERT INTO tbCliente (Data, Codigo, Nome, CIC, Fone, Endereco, CARRO, Cidade, UF, "
-                                 "CEP, MODELO, Obs) VALUES (?, ?, ?, '123.456.789-09', '(81)3333-4444', "
-                                 "'RUA DAS FLORES 100', 'BOA VISTA', 'RECIFE', 'PE', '50000-123', 'A', "
-                                 "'CLIENTE DESDE 2010, PREFERE CONTATO POR TELEFONE')"));
-        // Codes in random order, as years of typing and importing leave them.
-        std::vector<int> codes(clientCount);
-        std::iota(codes.begin(), codes.end(), 1);
-        std::shuffle(codes.begin(), codes.end(), rng);
-        for (int i = 0; i < clientCount; ++i) {
-            q.addBindValue(QDate(2015, 1, 1).addDays(int(rng() % 3000)).toString(Qt::ISODate));
-            q.addBindValue(codes[size_t(i)]);
-            q.addBindValue(QStringLiteral("%1 %2 %3")
-                               .arg(QLatin1String(first[rng() % 18]), QLatin1String(last[rng() % 8]))
-                               .arg(rng() % 100000));
-            q.exec();
-        }
-        tx.commit();
+        QString error;
+        if (!shopdata::addClients(db, { clients, 7, true }, &error))
+            qFatal("bench: %s", qPrintable(error));
     }
 
-    // What opening the screen asks of the database: the ordered ids, the last client, the first
-    // page of names.
+    QSqlQuery& statement(const QString& text)
+    {
+        auto it = statements.find(text);
+        if (it == statements.end()) {
+            QSqlQuery q(db.sql());
+            q.setForwardOnly(true);
+            q.prepare(text);
+            it = statements.insert(text, q);
+        }
+        return *it;
+    }
+
+    // What opening the screen shows: the last client in code order, the first page of names.
     void openBare()
     {
-        QSqlQuery ids(db.sql());
-        ids.setForwardOnly(true);
-        ids.exec(QStringLiteral("SELECT rowid FROM tbCliente WHERE 1 ORDER BY Codigo, rowid"));
-        std::vector<qint64> v;
-        while (ids.next())
-            v.push_back(ids.value(0).toLongLong());
         QSqlQuery row(db.sql());
-        row.prepare(QStringLiteral("SELECT * FROM tbCliente WHERE rowid = ?"));
-        row.addBindValue(v.back());
-        row.exec();
+        row.setForwardOnly(true);
+        row.exec(QStringLiteral("SELECT * FROM tbCliente ORDER BY Codigo DESC, Chave DESC LIMIT 1"));
         row.next();
-        benchmark::DoNotOptimize(row.value(3));
-        namesBare(QString());
+        for (int c = 0; c < row.record().count(); ++c)
+            benchmark::DoNotOptimize(row.value(c));
+        namesBare(QString(), false);
     }
 
     // The first page of names containing a text.
-    void namesBare(const QString& text)
+    void namesBare(const QString& text, bool kept = true)
     {
-        QSqlQuery q(db.sql());
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT Nome, rowid FROM tbCliente WHERE Nome LIKE ? ESCAPE '\\' "
-                                 "ORDER BY Nome, rowid LIMIT 200"));
-        q.addBindValue(u'%' + text + u'%');
+        const QString select = QStringLiteral("SELECT Nome, Chave FROM tbCliente WHERE Nome LIKE ? ESCAPE '\\' "
+                                              "ORDER BY Nome, Chave LIMIT 200");
+        QSqlQuery fresh(db.sql());
+        if (!kept) {
+            fresh.setForwardOnly(true);
+            fresh.prepare(select);
+        }
+        QSqlQuery& q = kept ? statement(select) : fresh;
+        q.bindValue(0, u'%' + text + u'%');
         q.exec();
         QStringList names;
         while (q.next())
             names << q.value(0).toString();
+        q.finish();
         benchmark::DoNotOptimize(names);
     }
 
     void codeBare(int code)
     {
-        QSqlQuery q(db.sql());
-        q.prepare(QStringLiteral("SELECT * FROM tbCliente WHERE Codigo = ?"));
-        q.addBindValue(code);
+        QSqlQuery& q = statement(QStringLiteral("SELECT * FROM tbCliente WHERE Codigo = ?"));
+        q.bindValue(0, code);
         q.exec();
         q.next();
-        benchmark::DoNotOptimize(q.value(3));
+        for (int c = 0; c < q.record().count(); ++c)
+            benchmark::DoNotOptimize(q.value(c));
+        q.finish();
     }
 };
 
@@ -112,9 +108,37 @@ void BM_OpenScreenAtLastClient(benchmark::State& state)
         state,
         [&] {
             TFormCliente form(f.db, QStringLiteral("S"));
-            benchmark::DoNotOptimize(form.table().recNo());
+            benchmark::DoNotOptimize(form.table().rowId());
         },
         [&] { f.openBare(); });
+}
+
+// Most of opening the screen is building its window, which the bare statements leave out: the same
+// open on a database without clients shows what the 100,000 clients add to it.
+void BM_OpenScreenAgainstEmptyDatabase(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    static Fixture empty(0);
+    auto open = [](Fixture& on) {
+        TFormCliente form(on.db, QStringLiteral("S"));
+        benchmark::DoNotOptimize(form.table().rowId());
+    };
+    open(empty);
+    double full = 0, none = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        open(f);
+        full += bench::seconds(t0);
+        state.PauseTiming();
+        t0 = std::chrono::steady_clock::now();
+        open(empty);
+        none += bench::seconds(t0);
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["ms"] = full / n * 1000;
+    state.counters["empty_db_ms"] = none / n * 1000;
+    state.counters["vs_empty_db"] = full / none;
 }
 
 void BM_NameSearchKeystroke(benchmark::State& state, const QStringList& texts)
@@ -142,7 +166,7 @@ void BM_CodeSearch(benchmark::State& state)
         [&] {
             code = int(rng() % clientCount) + 1;
             form.table().findKey({ code });
-            benchmark::DoNotOptimize(form.table().recNo());
+            benchmark::DoNotOptimize(form.table().rowId());
         },
         [&] { f.codeBare(code); });
 }
@@ -150,6 +174,7 @@ void BM_CodeSearch(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_OpenScreenAtLastClient)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OpenScreenAgainstEmptyDatabase)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(
     BM_NameSearchKeystroke, typing_silva, QStringList { "S", "SI", "SIL", "SILV", "SILVA", "SILVA 1", "SILVA 12" })
     ->Unit(benchmark::kMillisecond)

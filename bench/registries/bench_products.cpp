@@ -1,17 +1,20 @@
 // The computed stock and the product picker on a large shop: the stock of one product whose code
 // appears in 1,000,000 sale and service-order items, the stock of 20,000 products at once, and
-// one keystroke of the picker's prefix filter over 100,000 products. Each is set against the same
-// statements run bare through Qt Sql in the same run; the query plans of the per-product sums are
-// printed so that a sum which stopped using its index shows.
+// one keystroke of the picker's prefix filter over 100,000 products. Each is set against bare
+// statements through Qt Sql in the same run (the keystroke against the cheapest one for what the
+// picker shows: the first page of products beginning with the text); the query plans of the
+// per-product sums are printed so that a sum which stopped using its index shows.
 #include "../BenchSupport.h"
 #include "data/Database.h"
 #include "data/Table.h"
 #include "registries/ProductPicker.h"
 #include "registries/ProductStock.h"
+#include "widgets/TableModel.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <random>
@@ -123,27 +126,32 @@ struct Fixture {
         return rows;
     }
 
-    // What a keystroke of the picker asks: the ordered ids of the descriptions beginning with the
-    // text, and the first of them.
+    // What a keystroke of the picker shows: the first page of the descriptions beginning with the
+    // text (the first of them also in the boxes above the grid).
     size_t prefixBare(const QString& text)
     {
-        QSqlQuery q(db.sql());
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT rowid FROM tbProdutos WHERE Descricao LIKE ? ORDER BY Descricao, rowid"));
-        q.addBindValue(text + u'%');
-        q.exec();
-        std::vector<qint64> ids;
-        while (q.next())
-            ids.push_back(q.value(0).toLongLong());
-        if (!ids.empty()) {
-            QSqlQuery row(db.sql());
-            row.prepare(QStringLiteral("SELECT * FROM tbProdutos WHERE rowid = ?"));
-            row.addBindValue(ids.front());
-            row.exec();
-            row.next();
+        if (!prefixReady) {
+            prefixReady = true;
+            prefix = QSqlQuery(db.sql());
+            prefix.setForwardOnly(true);
+            prefix.prepare(QStringLiteral("SELECT rowid, * FROM tbProdutos WHERE Descricao LIKE ? ESCAPE '\\' "
+                                          "ORDER BY Descricao, rowid LIMIT %1")
+                               .arg(TableModel::pageSize));
         }
-        return ids.size();
+        prefix.bindValue(0, text + u'%');
+        prefix.exec();
+        size_t n = 0;
+        const int columns = prefix.record().count();
+        while (prefix.next()) {
+            for (int c = 0; c < columns; ++c)
+                benchmark::DoNotOptimize(prefix.value(c));
+            ++n;
+        }
+        prefix.finish();
+        return n;
     }
+    QSqlQuery prefix;
+    bool prefixReady = false;
 
     void printPlans()
     {
@@ -205,7 +213,7 @@ void BM_PickerKeystroke(benchmark::State& state)
         [&] {
             picker.descriptionBox()->setText(typing[i % typing.size()]);
             Q_EMIT picker.descriptionBox()->textEdited(picker.descriptionBox()->text());
-            benchmark::DoNotOptimize(picker.products().recordCount());
+            benchmark::DoNotOptimize(picker.products().rowId());
         },
         [&] { benchmark::DoNotOptimize(f.prefixBare(typing[i++ % typing.size()])); });
 }

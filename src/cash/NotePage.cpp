@@ -51,8 +51,7 @@ NotePage::NotePage(Database& db, QWidget* parent)
     connect(m_table, &Table::recordChanged, this, &NotePage::updateButtons);
     connect(m_table, &Table::recordChanged, this, &NotePage::showDueDate);
     connect(m_table, &Table::stateChanged, this, &NotePage::showDueDate);
-    m_table->open();
-    m_table->last();
+    m_table->openAtLast();
     showDueDate();
     updateButtons();
 }

@@ -61,8 +61,7 @@ ReceiptPage::ReceiptPage(Database& db, const QString& accessLevel, QWidget* pare
     m_table->setBeforePost([this](Table&) { return amountReady(); });
     build();
     bind();
-    m_table->open();
-    m_table->last();
+    m_table->openAtLast();
     loadIssuerLists();
     setIssuerMode(false);
     connect(m_table, &Table::stateChanged, this, &ReceiptPage::updateButtons);

@@ -304,7 +304,7 @@ void TFormFrenteCaixa::setTitle(const QString& text) { m_title->setText(text); }
 
 void TFormFrenteCaixa::saleChanged()
 {
-    const bool has = !m_sales->isEmpty() && m_sales->recNo() >= 0;
+    const bool has = !m_sales->isEmpty() && m_sales->hasCurrent();
     m_items->setMasterRestriction(QStringLiteral("Link"), has ? m_sales->value(QStringLiteral("Chave")) : QVariant(-1));
     m_saleNumber->setText(QStringLiteral("Venda Nº: ")
         + (has ? fmt::formatFloat(QStringLiteral("0000"), m_sales->number(QStringLiteral("CodVenda"))) : QString()));
@@ -333,7 +333,7 @@ void TFormFrenteCaixa::welcomeTick()
 
 bool TFormFrenteCaixa::isFinalized()
 {
-    if (m_sales->isEmpty() || m_sales->recNo() < 0)
+    if (m_sales->isEmpty() || !m_sales->hasCurrent())
         return false;
     const sql::Result r = sql::select(m_db, QStringLiteral("SELECT Finalizada FROM tbVendas WHERE Chave = ?"),
         { m_sales->value(QStringLiteral("Chave")) });
@@ -657,7 +657,7 @@ void TFormFrenteCaixa::lerProduto()
 
 bool TFormFrenteCaixa::totalizar()
 {
-    if (m_sales->isEmpty() || m_sales->recNo() < 0)
+    if (m_sales->isEmpty() || !m_sales->hasCurrent())
         return false;
     if (m_items->state() != Table::State::Browse && !m_items->post())
         return false;
@@ -904,7 +904,7 @@ bool TFormFrenteCaixa::pixCodeIsCurrent()
 
 void TFormFrenteCaixa::imprimirCupom()
 {
-    if (m_sales->isEmpty() || m_sales->recNo() < 0)
+    if (m_sales->isEmpty() || !m_sales->hasCurrent())
         return;
     // The row being typed belongs on the coupon: commit it and total the sale from its stored items.
     if (m_items->state() != Table::State::Browse && !m_items->post())
@@ -935,7 +935,7 @@ void TFormFrenteCaixa::reprintLastCoupon()
 
 void TFormFrenteCaixa::visualizarCupom()
 {
-    if (m_sales->isEmpty() || m_sales->recNo() < 0)
+    if (m_sales->isEmpty() || !m_sales->hasCurrent())
         return;
     SaleDocumentData d;
     const QVariantList record = m_sales->record();

@@ -308,7 +308,7 @@ QString TFTrocaDev::shown(const QString& caption) const
     return parts.join(u' ');
 }
 
-bool TFTrocaDev::hasSale() const { return !m_sales->isEmpty() && m_sales->recNo() >= 0; }
+bool TFTrocaDev::hasSale() const { return !m_sales->isEmpty() && m_sales->hasCurrent(); }
 
 qint64 TFTrocaDev::saleKey() const { return hasSale() ? m_sales->value(QStringLiteral("Chave")).toLongLong() : -1; }
 
@@ -355,7 +355,7 @@ void TFTrocaDev::totalizar()
 
 void TFTrocaDev::cancelarItem()
 {
-    if (!hasSale() || m_items->isEmpty() || m_items->recNo() < 0)
+    if (!hasSale() || m_items->isEmpty() || !m_items->hasCurrent())
         return;
     const double total = m_items->number(QStringLiteral("Qtd")) * m_items->number(QStringLiteral("ValorUni"));
     Prompt::instance().show(QStringLiteral("Remover Item: ") + m_items->text(QStringLiteral("Descricao"))

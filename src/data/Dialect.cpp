@@ -30,6 +30,11 @@ QString Dialect::ascending(const QString& expression) const
     return isPostgres() ? expression + QStringLiteral(" NULLS FIRST") : expression;
 }
 
+QString Dialect::descending(const QString& expression) const
+{
+    return expression + (isPostgres() ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" DESC"));
+}
+
 QString Dialect::exactEquals(const QString& expression) const
 {
     if (isPostgres())

@@ -38,6 +38,8 @@ public:
     // An ascending ORDER BY term. Empty values come first on both engines (PostgreSQL would put
     // them last): a blank date sorts before any date, as the shop's data always did.
     QString ascending(const QString& expression) const;
+    // The same order walked backwards: empty values come last.
+    QString descending(const QString& expression) const;
     // "expression = ?" compared with regard to case (logins, exact look-ups).
     QString exactEquals(const QString& expression) const;
     // An expression as text, for LIKE over a field that is not text.

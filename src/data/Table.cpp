@@ -6,6 +6,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <algorithm>
 
 using schema::Field;
@@ -64,6 +65,7 @@ bool Table::setIndexName(const QString& name)
     }
     if (isActive() && !moveGuard())
         return false;
+    ++m_generation;
     m_indexName = name;
     m_orderFields = fields;
     if (isActive())
@@ -82,6 +84,7 @@ bool Table::setIndexFieldNames(const QString& fieldList)
     }
     if (isActive() && !moveGuard())
         return false;
+    ++m_generation;
     m_indexName.clear();
     m_orderFields = fields;
     if (isActive())
@@ -97,18 +100,18 @@ void Table::setMasterRestriction(const QString& field, const QVariant& value)
     }
     if (isActive() && !moveGuard())
         return;
+    ++m_generation;
     m_masterField = m_def->field(field)->name;
     m_masterValue = value;
     m_hasMaster = true;
-    if (isActive()) {
-        loadIds();
-        positionAt(m_ids.empty() ? -1 : 0, true, m_ids.empty());
-    }
+    if (isActive())
+        readFirst();
 }
 
 void Table::clearMasterRestriction()
 {
     m_hasMaster = false;
+    ++m_generation;
     if (isActive() && moveGuard())
         refresh();
 }
@@ -117,18 +120,18 @@ void Table::setRange(const QVariant& from, const QVariant& to)
 {
     if (isActive() && !moveGuard())
         return;
+    ++m_generation;
     m_rangeFrom = from;
     m_rangeTo = to;
     m_hasRange = true;
-    if (isActive()) {
-        loadIds();
-        positionAt(m_ids.empty() ? -1 : 0, true, m_ids.empty());
-    }
+    if (isActive())
+        readFirst();
 }
 
 void Table::cancelRange()
 {
     m_hasRange = false;
+    ++m_generation;
     if (isActive() && moveGuard())
         refresh();
 }
@@ -137,21 +140,22 @@ void Table::setFilter(const Filter& filter)
 {
     if (isActive() && !moveGuard())
         return;
+    ++m_generation;
     m_filter = filter;
-    if (isActive()) {
-        loadIds();
-        positionAt(m_ids.empty() ? -1 : 0, true, m_ids.empty());
-    }
+    if (isActive())
+        readFirst();
 }
 
 // --- SQL of the view ----------------------------------------------------------------------------
 
-QString Table::orderClause() const
+QString Table::orderClause(bool forward, const QString& idColumn) const
 {
+    const Dialect& d = m_db->dialect();
     QStringList parts;
     for (const QString& f : m_orderFields)
-        parts << m_db->dialect().ascending(schema::quote(f));
-    parts << rowKey();
+        parts << (forward ? d.ascending(schema::quote(f)) : d.descending(schema::quote(f)));
+    const QString id = idColumn.isEmpty() ? rowKey() : idColumn;
+    parts << (forward ? id : id + QStringLiteral(" DESC"));
     return parts.join(QStringLiteral(", "));
 }
 
@@ -194,152 +198,481 @@ QString Table::whereClause(QVariantList& binds, QString* error) const
     return parts.isEmpty() ? QStringLiteral("1 = 1") : parts.join(QStringLiteral(" AND "));
 }
 
-bool Table::loadIds()
+QString Table::rowKey() const { return m_db->dialect().rowKey(*m_def); }
+
+QString Table::columns() const
 {
-    QVariantList binds;
-    QString error;
-    const QString where = whereClause(binds, &error);
-    m_ids.clear();
-    if (where.isEmpty())
-        return fail(error);
-    QSqlQuery q(m_db->sql());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4").arg(rowKey(), schema::quote(m_def->name), where, orderClause()));
-    for (const QVariant& b : binds)
-        q.addBindValue(b);
-    if (!q.exec())
-        return fail(QStringLiteral("Erro ao ler a tabela %1: %2").arg(m_def->fileName, q.lastError().text()));
-    while (q.next())
-        m_ids.push_back(q.value(0).toLongLong());
-    Q_EMIT rowsChanged();
-    return true;
+    QStringList cols;
+    for (const Field& f : m_def->fields)
+        cols << schema::quote(f.name);
+    return cols.join(u',');
 }
 
-bool Table::loadCurrent()
+QVariantList Table::keyOf(const QVariantList& values) const
 {
-    m_current.clear();
-    if (m_pos < 0 || m_pos >= int(m_ids.size()))
-        return true;
-    const QList<QVariantList> rows = readRows(m_pos, 1);
-    if (rows.isEmpty()) {
-        // Removed by another cursor since the view was read: show it as empty.
-        for (int i = 0; i < m_def->fields.size(); ++i)
-            m_current << QVariant();
-        return false;
+    QVariantList key;
+    for (const QString& name : m_orderFields) {
+        const int i = m_def->fieldIndex(name);
+        key << schema::toStorage(m_def->fields[i], values.value(i));
     }
-    m_current = rows.first();
-    return true;
+    return key;
+}
+
+QVariantList Table::storedKey(const QVariantList& values) const
+{
+    QVariantList key;
+    for (int i = 0; i < std::min<int>(int(values.size()), int(m_orderFields.size())); ++i)
+        key << schema::toStorage(*m_def->field(m_orderFields[i]), values[i]);
+    return key;
+}
+
+QList<Table::Part> Table::parts(const QVariantList& key, std::optional<qint64> id, Side side) const
+{
+    // The view is ordered by its fields and then the row key, with empty values first. The rows on
+    // one side of a key are a few ranges of that order: those sharing the first j fields and lying
+    // beyond it on field j+1, for each j. Written as separate conditions, each one is a plain range
+    // of the order's index on both engines, where one condition joined with OR would not be, and
+    // an empty value needs IS NULL where a comparison would say nothing.
+    const int n = std::min<int>(int(key.size()), int(m_orderFields.size()));
+    const bool withId = id.has_value() && n == int(m_orderFields.size());
+    auto column = [&](int j) { return schema::quote(m_def->field(m_orderFields[j])->name); };
+    auto prefix = [&](int count) {
+        Part p;
+        for (int j = 0; j < count; ++j) {
+            if (j > 0)
+                p.sql += QStringLiteral(" AND ");
+            if (key[j].isNull())
+                p.sql += column(j) + QStringLiteral(" IS NULL");
+            else {
+                p.sql += column(j) + QStringLiteral(" = ?");
+                p.binds << key[j];
+            }
+        }
+        return p;
+    };
+    QList<Part> out;
+    auto add = [&](Part p, const QString& condition, const QVariant& bind = {}) {
+        p.sql += (p.sql.isEmpty() ? QString() : QStringLiteral(" AND ")) + condition;
+        if (bind.isValid())
+            p.binds << bind;
+        out << p;
+    };
+    auto all = [](Part p) {
+        if (p.sql.isEmpty())
+            p.sql = QStringLiteral("1 = 1");
+        return p;
+    };
+    const QString idColumn = rowKey();
+    switch (side) {
+    case Side::Equal:
+        if (withId)
+            add(prefix(n), idColumn + QStringLiteral(" = ?"), *id);
+        else
+            out << all(prefix(n));
+        break;
+    case Side::After:
+    case Side::AtOrAfter:
+        if (withId)
+            add(prefix(n), idColumn + (side == Side::After ? QStringLiteral(" > ?") : QStringLiteral(" >= ?")), *id);
+        else if (side == Side::AtOrAfter)
+            out << all(prefix(n));
+        for (int j = n - 1; j >= 0; --j) {
+            if (key[j].isNull())
+                add(prefix(j), column(j) + QStringLiteral(" IS NOT NULL"));
+            else
+                add(prefix(j), column(j) + QStringLiteral(" > ?"), key[j]);
+        }
+        break;
+    case Side::Before:
+        if (withId)
+            add(prefix(n), idColumn + QStringLiteral(" < ?"), *id);
+        for (int j = n - 1; j >= 0; --j) {
+            if (key[j].isNull())
+                continue; // nothing sorts before an empty value
+            add(prefix(j), column(j) + QStringLiteral(" < ?"), key[j]);
+            add(prefix(j), column(j) + QStringLiteral(" IS NULL"));
+        }
+        break;
+    }
+    return out;
+}
+
+QSqlQuery* Table::run(const QString& statement, const QVariantList& binds) const
+{
+    auto it = m_statements.find(statement);
+    if (it == m_statements.end()) {
+        if (m_statements.size() >= 32)
+            m_statements.clear();
+        QSqlQuery q(m_db->sql());
+        q.setForwardOnly(true);
+        if (!q.prepare(statement)) {
+            m_readError = q.lastError().text();
+            return nullptr;
+        }
+        it = m_statements.insert(statement, q);
+    }
+    QSqlQuery* q = &it.value();
+    for (int i = 0; i < binds.size(); ++i)
+        q->bindValue(i, binds[i]);
+    if (!q->exec()) {
+        m_readError = q->lastError().text();
+        q->finish();
+        return nullptr;
+    }
+    return q;
+}
+
+std::optional<QList<QList<Table::Row>>> Table::read(const QList<Walk>& walks) const
+{
+    m_readError.clear();
+    QVariantList viewBinds;
+    QString error;
+    const QString where = whereClause(viewBinds, &error);
+    if (where.isEmpty()) {
+        m_readError = error;
+        return std::nullopt;
+    }
+    QStringList selects;
+    QVariantList binds;
+    for (int w = 0; w < walks.size(); ++w) {
+        for (const Part& p : walks[w].parts) {
+            selects << QStringLiteral(
+                "SELECT %1 AS kv_part, %2 AS kv_id, %3 FROM %4 WHERE %5 AND (%6) ORDER BY %7 LIMIT %8")
+                           .arg(QString::number(w), rowKey(), columns(), schema::quote(m_def->name), where, p.sql,
+                               orderClause(walks[w].forward), QString::number(walks[w].limit));
+            binds << viewBinds << p.binds;
+        }
+    }
+    QList<QList<Row>> out(walks.size());
+    if (selects.isEmpty())
+        return out;
+    QString statement;
+    if (selects.size() == 1)
+        statement = selects.first();
+    else {
+        // Each range walks its own stretch of the index and stops at its limit; the few rows they
+        // bring are put in view order together.
+        for (int i = 0; i < selects.size(); ++i)
+            selects[i] = QStringLiteral("SELECT * FROM (%1) AS kv_s%2").arg(selects[i]).arg(i);
+        statement = QStringLiteral("SELECT * FROM (%1) AS kv_w ORDER BY %2")
+                        .arg(selects.join(QStringLiteral(" UNION ALL ")), orderClause(true, QStringLiteral("kv_id")));
+    }
+    QSqlQuery* q = run(statement, binds);
+    if (!q)
+        return std::nullopt;
+    const int fieldCount = int(m_def->fields.size());
+    while (q->next()) {
+        Row row;
+        row.id = q->value(1).toLongLong();
+        row.values.reserve(fieldCount);
+        for (int i = 0; i < fieldCount; ++i)
+            row.values << schema::fromStorage(m_def->fields[i], q->value(i + 2));
+        out[q->value(0).toInt()] << std::move(row);
+    }
+    q->finish();
+    for (int w = 0; w < walks.size(); ++w) {
+        QList<Row>& rows = out[w];
+        if (selects.size() == 1) {
+            if (!walks[w].forward)
+                std::reverse(rows.begin(), rows.end());
+        } else if (rows.size() > walks[w].limit) {
+            // In view order: a forward walk keeps the rows nearest its start, a backward one those
+            // nearest its end.
+            if (walks[w].forward)
+                rows.resize(walks[w].limit);
+            else
+                rows.remove(0, rows.size() - walks[w].limit);
+        }
+    }
+    return out;
+}
+
+std::optional<Table::Row> Table::readById(qint64 id) const
+{
+    const auto rows = read({ Walk { { Part { rowKey() + QStringLiteral(" = ?"), { id } } }, true, 1 } });
+    if (!rows)
+        return std::nullopt;
+    return rows->first().isEmpty() ? Row() : rows->first().first();
+}
+
+QList<Table::Row> Table::rowsAfter(const Row& row, int count) const
+{
+    const auto rows = read({ Walk { parts(keyOf(row.values), row.id, Side::After), true, count } });
+    return rows ? rows->first() : QList<Row>();
+}
+
+QList<Table::Row> Table::rowsBefore(const Row& row, int count) const
+{
+    const auto rows = read({ Walk { parts(keyOf(row.values), row.id, Side::Before), false, count } });
+    return rows ? rows->first() : QList<Row>();
+}
+
+QList<Table::Row> Table::rowsFrom(const Row& row, int count) const
+{
+    const QList<Part> from = row.id < 0 ? QList<Part> { Part { QStringLiteral("1 = 1"), {} } }
+                                        : parts(keyOf(row.values), row.id, Side::AtOrAfter);
+    const auto rows = read({ Walk { from, true, count } });
+    return rows ? rows->first() : QList<Row>();
 }
 
 QList<QVariantList> Table::readRows(int first, int count) const
 {
     QList<QVariantList> out;
-    if (!m_db || first < 0 || count <= 0 || first >= int(m_ids.size()))
+    if (!m_db || !isActive() || first < 0 || count <= 0)
         return out;
-    const int n = std::min(count, int(m_ids.size()) - first);
-    QStringList cols;
-    for (const Field& f : m_def->fields)
-        cols << schema::quote(f.name);
-    QSqlQuery q(m_db->sql());
-    q.setForwardOnly(true);
-    if (n == 1) {
-        q.prepare(QStringLiteral("SELECT %3, %1 FROM %2 WHERE %3 = ?").arg(cols.join(u','), schema::quote(m_def->name), rowKey()));
-        q.addBindValue(m_ids[size_t(first)]);
-    } else {
-        QStringList marks;
-        for (int i = 0; i < n; ++i)
-            marks << QStringLiteral("?");
-        q.prepare(QStringLiteral("SELECT %4, %1 FROM %2 WHERE %4 IN (%3)")
-                      .arg(cols.join(u','), schema::quote(m_def->name), marks.join(u','), rowKey()));
-        for (int i = 0; i < n; ++i)
-            q.addBindValue(m_ids[size_t(first + i)]);
+    QList<Row> rows;
+    if (m_head && first + count <= int(m_window.size()))
+        rows = QList<Row>(m_window.begin() + first, m_window.begin() + first + count);
+    else if (first == m_readEnd && m_readLast.id >= 0)
+        rows = rowsAfter(m_readLast, count);
+    else {
+        // A block somewhere in the middle: the database counts its way there once; the blocks
+        // after it continue from the last row read.
+        QVariantList binds;
+        const QString where = whereClause(binds, nullptr);
+        if (where.isEmpty())
+            return out;
+        QSqlQuery* q = run(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 ORDER BY %5 LIMIT %6 OFFSET %7")
+                               .arg(rowKey(), columns(), schema::quote(m_def->name), where, orderClause())
+                               .arg(count)
+                               .arg(first),
+            binds);
+        if (!q)
+            return out;
+        while (q->next()) {
+            Row row;
+            row.id = q->value(0).toLongLong();
+            for (int i = 0; i < m_def->fields.size(); ++i)
+                row.values << schema::fromStorage(m_def->fields[i], q->value(i + 1));
+            rows << row;
+        }
+        q->finish();
     }
-    if (!q.exec())
-        return out;
-    QHash<qint64, QVariantList> byId;
-    while (q.next()) {
-        QVariantList row;
-        row.reserve(m_def->fields.size());
-        for (int i = 0; i < m_def->fields.size(); ++i)
-            row << schema::fromStorage(m_def->fields[i], q.value(i + 1));
-        byId.insert(q.value(0).toLongLong(), row);
-    }
-    for (int i = 0; i < n; ++i) {
-        auto it = byId.constFind(m_ids[size_t(first + i)]);
-        if (it == byId.constEnd()) {
-            if (n == 1)
-                return out;
-            QVariantList blank;
-            for (int k = 0; k < m_def->fields.size(); ++k)
-                blank << QVariant();
-            out << blank;
-        } else
-            out << *it;
-    }
+    m_readEnd = rows.isEmpty() ? -1 : first + int(rows.size());
+    m_readLast = rows.isEmpty() ? Row() : rows.last();
+    for (const Row& r : rows)
+        out << r.values;
     return out;
 }
 
-QString Table::rowKey() const { return m_db->dialect().rowKey(*m_def); }
+// --- The window --------------------------------------------------------------------------------
 
-int Table::indexOfId(qint64 id) const
+void Table::setWindow(std::vector<Row> rows, int pos, bool head, bool tail)
 {
-    const auto it = std::find(m_ids.begin(), m_ids.end(), id);
-    return it == m_ids.end() ? -1 : int(it - m_ids.begin());
+    m_window = std::move(rows);
+    m_winPos = m_window.empty() ? -1 : std::clamp(pos, 0, int(m_window.size()) - 1);
+    m_head = head;
+    m_tail = tail;
+    m_recNo.reset();
+    m_current = m_winPos >= 0 ? m_window[size_t(m_winPos)].values : QVariantList();
+    if (m_winPos < 0)
+        for (int i = 0; i < m_def->fields.size(); ++i)
+            m_current << QVariant();
 }
 
-void Table::positionAt(int pos, bool bof, bool eof)
+int Table::pageSize() const
 {
-    m_pos = m_ids.empty() ? -1 : std::clamp(pos, 0, int(m_ids.size()) - 1);
-    m_bof = bof || m_ids.empty();
-    m_eof = eof || m_ids.empty();
-    loadCurrent();
-    Q_EMIT recordChanged();
+    int rows = 2; // the record and the one after it: enough to know whether it is the last
+    for (const auto& hint : m_pageHints)
+        rows = std::max(rows, hint.second());
+    return rows;
 }
 
-bool Table::placeNew(qint64 id)
+void Table::addPageHint(QObject* owner, std::function<int()> rows)
 {
-    // A new row usually sorts after every other (the next number, today's date): then it joins
-    // the end of the view without reading the whole view again. Asking the database to order the
-    // last row and the new one keeps exactly the view's own ordering rules.
-    QVariantList binds;
-    const QString where = whereClause(binds, nullptr);
-    if (where.isEmpty())
-        return false;
-    const qint64 last = m_ids.empty() ? id : m_ids.back();
-    QSqlQuery q(m_db->sql());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %4 FROM %1 WHERE %4 IN (?, ?) AND %2 ORDER BY %3")
-                  .arg(schema::quote(m_def->name), where, orderClause(), rowKey()));
-    q.addBindValue(last);
-    q.addBindValue(id);
-    for (const QVariant& b : binds)
-        q.addBindValue(b);
-    if (!q.exec())
-        return false;
-    QList<qint64> order;
-    while (q.next())
-        order << q.value(0).toLongLong();
-    if (!order.contains(id)) {
-        positionAt(m_insertPos, false, false); // outside the view: the cursor goes back where it was
-        return true;
-    }
-    if (order.last() != id)
-        return false;
-    m_ids.push_back(id);
+    m_pageHints.emplace_back(owner, std::move(rows));
+    connect(owner, &QObject::destroyed, this,
+        [this, owner] { std::erase_if(m_pageHints, [owner](const auto& h) { return h.first == owner; }); });
+}
+
+void Table::clearWindow() { setWindow({}, -1, true, true); }
+
+void Table::viewChanged()
+{
+    m_count.reset();
+    m_readEnd = -1;
     Q_EMIT rowsChanged();
-    positionAt(int(m_ids.size()) - 1, false, false);
+}
+
+bool Table::readEdge(bool atEnd)
+{
+    const int limit = pageSize();
+    const auto rows = read({ Walk { { Part { QStringLiteral("1 = 1"), {} } }, !atEnd, limit } });
+    if (!rows) {
+        clearWindow();
+        return fail(QStringLiteral("Erro ao ler a tabela %1: %2").arg(m_def->fileName, m_readError));
+    }
+    const QList<Row>& r = rows->first();
+    const bool whole = r.size() < limit;
+    setWindow(std::vector<Row>(r.begin(), r.end()), atEnd ? int(r.size()) - 1 : 0, !atEnd || whole, atEnd || whole);
     return true;
 }
 
-bool Table::reload(qint64 keepId, int fallbackPos)
+bool Table::readFirst()
 {
-    if (!loadIds())
+    const bool ok = readEdge(false);
+    viewChanged();
+    m_bof = true;
+    m_eof = m_window.empty();
+    Q_EMIT recordChanged();
+    return ok;
+}
+
+Table::Landing Table::jump(const QVariantList& key, std::optional<qint64> id, bool exact)
+{
+    // One statement brings the row the cursor lands on, with its neighbours on both sides: enough
+    // to know at once whether it is the first or the last.
+    QList<Walk> walks { Walk { parts(key, id, Side::Before), false, 2 } };
+    if (exact) {
+        walks << Walk { parts(key, id, Side::Equal), true, 2 } << Walk { parts(key, id, Side::After), true, 2 };
+    } else
+        walks << Walk { parts(key, id, Side::AtOrAfter), true, 3 };
+    const auto rows = read(walks);
+    if (!rows) {
+        fail(QStringLiteral("Erro ao ler a tabela %1: %2").arg(m_def->fileName, m_readError));
+        return Landing::Error;
+    }
+    const QList<Row>& before = (*rows)[0];
+    QList<Row> after = (*rows)[1];
+    bool tail = after.size() < walks[1].limit;
+    if (exact) {
+        if (after.isEmpty())
+            return Landing::None;
+        // Rows past the key continue the equal ones only when every equal row was read.
+        if (after.size() < walks[1].limit) {
+            after << (*rows)[2];
+            tail = (*rows)[2].size() < walks[2].limit;
+        }
+    }
+    const bool head = before.size() < walks[0].limit;
+    std::vector<Row> window(before.begin(), before.end());
+    window.insert(window.end(), after.begin(), after.end());
+    if (!after.isEmpty()) {
+        setWindow(std::move(window), int(before.size()), head, tail);
+        return exact || !id || after.first().id == *id ? Landing::Found : Landing::Following;
+    }
+    if (before.isEmpty()) {
+        clearWindow();
+        return Landing::None;
+    }
+    setWindow(std::move(window), int(before.size()) - 1, head, true);
+    return Landing::Preceding;
+}
+
+Table::Landing Table::seek(qint64 id, const QVariantList& values)
+{
+    // Where the row was, or where it moved to when its key was changed since.
+    const Landing landing = jump(keyOf(values), id, false);
+    if (landing == Landing::Found || landing == Landing::Error)
+        return landing;
+    const auto fresh = readById(id);
+    if (fresh && fresh->id >= 0)
+        return jump(keyOf(fresh->values), id, false);
+    return landing;
+}
+
+bool Table::rereadCurrent()
+{
+    if (m_winPos < 0)
         return false;
-    int pos = keepId >= 0 ? indexOfId(keepId) : -1;
-    if (pos < 0)
-        pos = fallbackPos;
-    positionAt(pos, false, false);
+    const Row current = m_window[size_t(m_winPos)];
+    const auto fresh = readById(current.id);
+    if (!fresh)
+        return fail(QStringLiteral("Erro ao ler a tabela %1: %2").arg(m_def->fileName, m_readError));
+    if (fresh->id < 0) {
+        // Gone from the view since: the row that followed it takes its place.
+        const Landing l = jump(keyOf(current.values), current.id, false);
+        m_eof = l == Landing::Preceding || l == Landing::None;
+        viewChanged();
+        return false;
+    }
+    m_window[size_t(m_winPos)].values = fresh->values;
+    m_current = fresh->values;
     return true;
+}
+
+bool Table::atFirst()
+{
+    if (m_winPos < 0)
+        return true;
+    if (m_winPos > 0)
+        return false;
+    if (!m_head) {
+        const QList<Row> before = rowsBefore(m_window.front(), 1);
+        if (before.isEmpty())
+            m_head = true;
+        else {
+            m_window.insert(m_window.begin(), before.first());
+            ++m_winPos;
+        }
+    }
+    return m_winPos == 0;
+}
+
+bool Table::atLast()
+{
+    if (m_winPos < 0)
+        return true;
+    if (m_winPos + 1 < int(m_window.size()))
+        return false;
+    if (!m_tail) {
+        const QList<Row> after = rowsAfter(m_window.back(), 1);
+        if (after.isEmpty())
+            m_tail = true;
+        else
+            m_window.push_back(after.first());
+    }
+    return m_winPos + 1 == int(m_window.size());
+}
+
+int Table::recordCount() const
+{
+    if (!isActive())
+        return 0;
+    if (m_head && m_tail)
+        return int(m_window.size());
+    if (!m_count) {
+        QVariantList binds;
+        const QString where = whereClause(binds, nullptr);
+        QSqlQuery* q = where.isEmpty()
+            ? nullptr
+            : run(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(schema::quote(m_def->name), where), binds);
+        if (!q)
+            return int(m_window.size());
+        m_count = q->next() ? q->value(0).toInt() : 0;
+        q->finish();
+    }
+    return *m_count;
+}
+
+int Table::recNo() const
+{
+    if (m_winPos < 0)
+        return -1;
+    if (m_head)
+        return m_winPos;
+    if (!m_recNo) {
+        // The rows before the window's first one, counted, and the window's own.
+        QVariantList binds;
+        const QString where = whereClause(binds, nullptr);
+        QStringList conditions;
+        for (const Part& p : parts(keyOf(m_window.front().values), m_window.front().id, Side::Before)) {
+            conditions << u'(' + p.sql + u')';
+            binds << p.binds;
+        }
+        if (conditions.isEmpty())
+            conditions << QStringLiteral("1 = 0");
+        QSqlQuery* q = where.isEmpty()
+            ? nullptr
+            : run(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND (%3)")
+                      .arg(schema::quote(m_def->name), where, conditions.join(QStringLiteral(" OR "))),
+                binds);
+        if (!q)
+            return m_winPos;
+        m_recNo = (q->next() ? q->value(0).toInt() : 0) + m_winPos;
+        q->finish();
+    }
+    return *m_recNo;
 }
 
 // --- Life -------------------------------------------------------------------------------------
@@ -352,13 +685,39 @@ bool Table::open()
         return fail(QStringLiteral("O banco de dados não está aberto."));
     if (!m_db->mayOpen(m_def->name))
         return fail(m_db->errorText());
-    m_state = State::Browse; // loadIds needs an active table for its signals' receivers
-    if (!loadIds()) {
+    m_state = State::Browse;
+    ++m_generation;
+    if (!readEdge(false)) {
         m_state = State::Inactive;
         return false;
     }
+    viewChanged();
     Q_EMIT stateChanged(m_state);
-    positionAt(0, true, m_ids.empty());
+    m_bof = true;
+    m_eof = m_window.empty();
+    Q_EMIT recordChanged();
+    return true;
+}
+
+bool Table::openAtLast()
+{
+    if (isActive())
+        return last();
+    if (!m_db || !m_db->isOpen())
+        return fail(QStringLiteral("O banco de dados não está aberto."));
+    if (!m_db->mayOpen(m_def->name))
+        return fail(m_db->errorText());
+    m_state = State::Browse;
+    ++m_generation;
+    if (!readEdge(true)) {
+        m_state = State::Inactive;
+        return false;
+    }
+    viewChanged();
+    Q_EMIT stateChanged(m_state);
+    m_bof = m_window.empty();
+    m_eof = true;
+    Q_EMIT recordChanged();
     return true;
 }
 
@@ -366,19 +725,19 @@ void Table::close()
 {
     if (!isActive())
         return;
-    m_ids.clear();
-    m_ids.shrink_to_fit();
-    m_pos = -1;
+    clearWindow();
+    ++m_generation;
+    m_statements.clear();
     m_bof = m_eof = true;
     m_current.clear();
     m_buffer.clear();
     m_modified = false;
     setState(State::Inactive);
-    Q_EMIT rowsChanged();
+    viewChanged();
     Q_EMIT recordChanged();
 }
 
-qint64 Table::rowId() const { return m_pos >= 0 && m_state != State::Insert ? m_ids[size_t(m_pos)] : -1; }
+qint64 Table::rowId() const { return m_winPos >= 0 && m_state != State::Insert ? m_window[size_t(m_winPos)].id : -1; }
 
 // --- Moving -------------------------------------------------------------------------------------
 
@@ -398,27 +757,48 @@ bool Table::first()
 {
     if (!checkActive() || !moveGuard())
         return false;
-    positionAt(0, true, m_ids.empty());
-    return !m_ids.empty();
+    readEdge(false);
+    m_bof = true;
+    m_eof = m_window.empty();
+    Q_EMIT recordChanged();
+    return !m_window.empty();
 }
 
 bool Table::last()
 {
     if (!checkActive() || !moveGuard())
         return false;
-    positionAt(int(m_ids.size()) - 1, m_ids.empty(), true);
-    return !m_ids.empty();
+    readEdge(true);
+    m_bof = m_window.empty();
+    m_eof = true;
+    Q_EMIT recordChanged();
+    return !m_window.empty();
 }
 
 bool Table::next()
 {
     if (!checkActive() || !moveGuard())
         return false;
-    if (m_pos + 1 >= int(m_ids.size())) {
+    if (m_winPos < 0 || (m_tail && m_winPos + 1 >= int(m_window.size()))) {
         m_eof = true;
         return false;
     }
-    positionAt(m_pos + 1, false, false);
+    // Read afresh even when the window holds the next row: it is shown as it is now.
+    const Row current = m_window[size_t(m_winPos)];
+    const QList<Row> rows = rowsAfter(current, 2);
+    if (rows.isEmpty() && !m_readError.isEmpty())
+        return fail(QStringLiteral("Erro ao ler a tabela %1: %2").arg(m_def->fileName, m_readError));
+    if (rows.isEmpty()) {
+        m_window.resize(size_t(m_winPos) + 1);
+        m_tail = true;
+        m_eof = true;
+        return false;
+    }
+    std::vector<Row> window { current };
+    window.insert(window.end(), rows.begin(), rows.end());
+    setWindow(std::move(window), 1, m_head && m_winPos == 0, rows.size() < 2);
+    m_bof = m_eof = false;
+    Q_EMIT recordChanged();
     return true;
 }
 
@@ -426,88 +806,123 @@ bool Table::prior()
 {
     if (!checkActive() || !moveGuard())
         return false;
-    if (m_pos <= 0) {
+    if (m_winPos < 0 || (m_head && m_winPos == 0)) {
         m_bof = true;
         return false;
     }
-    positionAt(m_pos - 1, false, false);
+    const Row current = m_window[size_t(m_winPos)];
+    const QList<Row> rows = rowsBefore(current, 2);
+    if (rows.isEmpty() && !m_readError.isEmpty())
+        return fail(QStringLiteral("Erro ao ler a tabela %1: %2").arg(m_def->fileName, m_readError));
+    if (rows.isEmpty()) {
+        m_window.erase(m_window.begin(), m_window.begin() + m_winPos);
+        m_winPos = 0;
+        m_head = true;
+        m_bof = true;
+        return false;
+    }
+    const bool tail = m_tail && m_winPos + 1 == int(m_window.size());
+    std::vector<Row> window(rows.begin(), rows.end());
+    window.push_back(current);
+    setWindow(std::move(window), int(rows.size()) - 1, rows.size() < 2, tail);
+    m_bof = m_eof = false;
+    Q_EMIT recordChanged();
     return true;
 }
 
 bool Table::moveBy(int distance)
 {
-    if (!checkActive() || !moveGuard() || m_ids.empty())
+    if (!checkActive() || !moveGuard() || m_window.empty())
         return false;
-    const long target = long(m_pos) + distance;
-    positionAt(int(std::clamp<long>(target, 0, long(m_ids.size()) - 1)), target < 0, target >= long(m_ids.size()));
+    for (; distance > 0 && next(); --distance) { }
+    for (; distance < 0 && prior(); ++distance) { }
     return true;
 }
 
 bool Table::moveTo(int row)
 {
-    if (!checkActive() || !moveGuard() || row < 0 || row >= int(m_ids.size()))
+    if (!checkActive() || !moveGuard() || row < 0)
         return false;
-    if (row != m_pos)
-        positionAt(row, false, false);
+    if (row == recNo() && m_winPos >= 0)
+        return true;
+    // The database counts its way to the position; the rows on both sides come with it.
+    QVariantList binds;
+    const QString where = whereClause(binds, nullptr);
+    const int from = std::max(0, row - 1);
+    QSqlQuery* q = where.isEmpty() ? nullptr
+                                   : run(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 ORDER BY %5 LIMIT 3 OFFSET %6")
+                                             .arg(rowKey(), columns(), schema::quote(m_def->name), where, orderClause())
+                                             .arg(from),
+                                       binds);
+    if (!q)
+        return fail(QStringLiteral("Erro ao ler a tabela %1: %2").arg(m_def->fileName, m_readError));
+    std::vector<Row> rows;
+    while (q->next()) {
+        Row r;
+        r.id = q->value(0).toLongLong();
+        for (int i = 0; i < m_def->fields.size(); ++i)
+            r.values << schema::fromStorage(m_def->fields[i], q->value(i + 1));
+        rows.push_back(std::move(r));
+    }
+    q->finish();
+    const int pos = row - from;
+    if (pos >= int(rows.size()))
+        return false;
+    const bool tail = int(rows.size()) < 3;
+    setWindow(std::move(rows), pos, from == 0, tail);
+    m_recNo = row;
+    m_bof = m_eof = false;
+    Q_EMIT recordChanged();
     return true;
 }
 
-QString Table::orderKeyComparison(const QVariantList& values, const QString& op, QVariantList& binds) const
+bool Table::moveToRow(const Row& row)
 {
-    QStringList fields = m_orderFields;
-    if (fields.isEmpty() && !m_def->key.isEmpty())
-        fields << m_def->key;
-    const int n = std::min<int>(values.size(), fields.size());
-    if (n == 0)
-        return {};
-    QStringList cols, marks;
-    for (int i = 0; i < n; ++i) {
-        const Field* f = m_def->field(fields[i]);
-        cols << schema::quote(f->name);
-        marks << QStringLiteral("?");
-        binds << schema::toStorage(*f, values[i]);
-    }
-    if (n == 1)
-        return cols.first() + u' ' + op + QStringLiteral(" ?");
-    return QStringLiteral("(%1) %2 (%3)").arg(cols.join(u','), op, marks.join(u','));
+    if (!checkActive() || !moveGuard() || row.id < 0)
+        return false;
+    if (m_winPos >= 0 && m_window[size_t(m_winPos)].id == row.id)
+        return true;
+    const Landing l = seek(row.id, row.values);
+    if (l == Landing::Error)
+        return false;
+    m_bof = m_eof = m_window.empty();
+    Q_EMIT recordChanged();
+    return l == Landing::Found;
 }
 
-std::optional<int> Table::firstInView(const std::function<QString(QVariantList&)>& condition)
+std::optional<Table::Row> Table::firstInView(const std::function<QString(QVariantList&)>& condition)
 {
-    QVariantList binds;
-    QString error;
-    const QString where = whereClause(binds, &error);
-    if (where.isEmpty()) {
-        fail(error);
-        return std::nullopt;
-    }
-    const QString cond = condition(binds);
-    if (cond.isEmpty()) {
+    Part p;
+    p.sql = condition(p.binds);
+    if (p.sql.isEmpty()) {
         fail(QStringLiteral("A tabela %1 não tem índice para a busca.").arg(m_def->fileName));
         return std::nullopt;
     }
     // Ordered as the view is, the first match comes straight from the order's index, so a large
     // table answers at once.
-    QSqlQuery q(m_db->sql());
-    q.prepare(QStringLiteral("SELECT %5 FROM %1 WHERE %2 AND (%3) ORDER BY %4 LIMIT 1")
-                  .arg(schema::quote(m_def->name), where, cond, orderClause(), rowKey()));
-    for (const QVariant& b : binds)
-        q.addBindValue(b);
-    if (!q.exec()) {
-        fail(q.lastError().text());
+    const auto rows = read({ Walk { { p }, true, 1 } });
+    if (!rows) {
+        fail(m_readError);
         return std::nullopt;
     }
-    return q.next() ? indexOfId(q.value(0).toLongLong()) : -1;
+    return rows->first().isEmpty() ? Row() : rows->first().first();
 }
 
 bool Table::findKey(const QVariantList& values)
 {
     if (!checkActive() || !moveGuard())
         return false;
-    const auto pos = firstInView([&](QVariantList& binds) { return orderKeyComparison(values, QStringLiteral("="), binds); });
-    if (!pos || *pos < 0)
+    if (values.isEmpty())
+        return fail(QStringLiteral("A tabela %1 não tem índice para a busca.").arg(m_def->fileName));
+    Landing l;
+    if (m_orderFields.isEmpty())
+        l = jump({}, values.first().toLongLong(), true); // the primary order: the row key itself
+    else
+        l = jump(storedKey(values), std::nullopt, true);
+    if (l != Landing::Found)
         return false;
-    positionAt(*pos, false, false);
+    m_bof = m_eof = false;
+    Q_EMIT recordChanged();
     return true;
 }
 
@@ -515,13 +930,16 @@ void Table::findNearest(const QVariantList& values)
 {
     if (!checkActive() || !moveGuard())
         return;
-    const auto pos = firstInView([&](QVariantList& binds) { return orderKeyComparison(values, QStringLiteral(">="), binds); });
-    if (!pos)
-        return;
-    if (*pos < 0)
-        positionAt(int(m_ids.size()) - 1, false, true);
+    Landing l;
+    if (m_orderFields.isEmpty())
+        l = jump({}, values.value(0).toLongLong(), false);
     else
-        positionAt(*pos, false, false);
+        l = jump(storedKey(values), std::nullopt, false);
+    if (l == Landing::Error)
+        return;
+    m_bof = l == Landing::None;
+    m_eof = l == Landing::Preceding || l == Landing::None;
+    Q_EMIT recordChanged();
 }
 
 bool Table::locate(const QString& fieldName, const QVariant& value, LocateOptions options)
@@ -531,7 +949,7 @@ bool Table::locate(const QString& fieldName, const QVariant& value, LocateOption
     const Field* f = m_def->field(fieldName);
     if (!f)
         return fail(QStringLiteral("Campo \"%1\" não existe na tabela %2.").arg(fieldName, m_def->fileName));
-    const auto pos = firstInView([&](QVariantList& binds) {
+    const auto row = firstInView([&](QVariantList& binds) {
         const QString col = schema::quote(f->name);
         const QVariant stored = schema::toStorage(*f, value);
         if (stored.isNull())
@@ -556,9 +974,12 @@ bool Table::locate(const QString& fieldName, const QVariant& value, LocateOption
         }
         return cond;
     });
-    if (!pos || *pos < 0)
+    if (!row || row->id < 0)
         return false;
-    positionAt(*pos, false, false);
+    // Its neighbours are not known yet: atFirst() and atLast() ask when someone wants to know.
+    setWindow({ *row }, 0, false, false);
+    m_bof = m_eof = false;
+    Q_EMIT recordChanged();
     return true;
 }
 
@@ -617,9 +1038,10 @@ bool Table::edit()
         return false;
     if (m_state == State::Edit || m_state == State::Insert)
         return true;
-    if (m_ids.empty())
+    if (m_winPos < 0)
         return insert();
-    loadCurrent(); // edit what is stored now, not what was read a while ago
+    // The edit starts from the record as the screen shows it: that is what a save compares with
+    // the stored one, so a change made elsewhere since it was shown is never overwritten.
     m_buffer = m_current;
     m_dirty.assign(size_t(m_def->fields.size()), false);
     m_modified = false;
@@ -636,7 +1058,6 @@ bool Table::insert()
         m_buffer << QVariant();
     m_dirty.assign(size_t(m_def->fields.size()), false);
     m_modified = false;
-    m_insertPos = m_pos;
     setState(State::Insert);
     if (m_hasMaster) {
         const int i = m_def->fieldIndex(m_masterField);
@@ -761,11 +1182,21 @@ bool Table::postInsert()
     q.finish();
     if (!tx.commit())
         return fail(QStringLiteral("Não foi possível gravar o registro em %1: %2").arg(m_def->fileName, m_db->errorText()));
+    const QVariantList posted = m_buffer;
     m_buffer.clear();
     m_modified = false;
+    m_refused.clear();
     m_state = State::Browse;
-    if (!placeNew(id))
-        reload(id, m_insertPos);
+    // The new record takes its place in the view; one the view does not show leaves the cursor on
+    // the record it was on.
+    const std::vector<Row> window = m_window;
+    const int pos = m_winPos;
+    const bool head = m_head, tail = m_tail;
+    if (seek(id, posted) != Landing::Found)
+        setWindow(window, pos, head, tail);
+    viewChanged();
+    m_bof = m_eof = m_window.empty();
+    Q_EMIT recordChanged();
     Q_EMIT stateChanged(m_state);
     Q_EMIT afterPost();
     return true;
@@ -793,25 +1224,52 @@ bool Table::readForWrite(qint64 id, QVariantList& out, bool& found)
     return true;
 }
 
-void Table::refuseStale(bool gone)
+void Table::refuseStale(bool gone, const QVariantList& stored)
 {
-    // What the other computer saved stays; this screen drops its pending change and shows the
-    // record as it is now.
+    // What the other computer saved stays; this screen shows the record as it is now and keeps
+    // what the operator typed, to be offered back.
+    m_refused.clear();
+    for (int i = 0; i < m_def->fields.size(); ++i)
+        if (size_t(i) < m_dirty.size() && m_dirty[size_t(i)])
+            m_refused.insert(m_def->fields[i].name, m_buffer[i]);
+    const Row current = m_window[size_t(m_winPos)];
+    m_refusedId = current.id;
     m_buffer.clear();
     m_modified = false;
     m_dirty.clear();
     m_state = State::Browse;
-    if (gone)
-        reload(-1, m_pos);
-    else {
-        loadCurrent();
-        Q_EMIT recordChanged();
+    if (gone) {
+        const Landing l = jump(keyOf(current.values), current.id, false);
+        m_bof = l == Landing::None;
+        m_eof = l == Landing::Preceding || l == Landing::None;
+        viewChanged();
+    } else {
+        m_window[size_t(m_winPos)].values = stored;
+        m_current = stored;
     }
+    Q_EMIT recordChanged();
     Q_EMIT stateChanged(m_state);
     fail(gone ? QStringLiteral("Este registro foi excluído em outro computador depois de ser lido. "
                                "As alterações não foram gravadas.")
-              : QStringLiteral("Este registro foi alterado em outro computador depois de ser lido. As alterações não "
-                               "foram gravadas; o registro foi lido de novo, refaça as alterações se ainda forem necessárias."));
+              : QStringLiteral(
+                  "Este registro foi alterado em outro computador depois de ser lido. As alterações não "
+                  "foram gravadas; o registro foi lido de novo, refaça as alterações se ainda forem necessárias."));
+    Q_EMIT saveRefused();
+}
+
+bool Table::restoreRefusedEdits()
+{
+    // Only over the record they were typed for; a record deleted elsewhere takes them nowhere.
+    if (m_refused.isEmpty() || m_state != State::Browse || rowId() != m_refusedId)
+        return false;
+    const QVariantMap typed = m_refused;
+    if (!edit())
+        return false;
+    for (auto it = typed.begin(); it != typed.end(); ++it)
+        if (!setValue(it.key(), it.value()))
+            return false;
+    m_refused.clear();
+    return true;
 }
 
 bool Table::postEdit()
@@ -829,20 +1287,21 @@ bool Table::postEdit()
         if (m_orderFields.contains(f.name, Qt::CaseInsensitive) || f.name.compare(m_masterField, Qt::CaseInsensitive) == 0)
             touchesView = true;
     }
-    const qint64 id = m_ids[size_t(m_pos)];
+    const qint64 id = m_window[size_t(m_winPos)].id;
     if (!sets.isEmpty()) {
         Transaction tx(*m_db);
         if (!tx.ok())
-            return fail(QStringLiteral("Não foi possível gravar o registro em %1: %2").arg(m_def->fileName, m_db->errorText()));
-        // The record must still be what this screen read when the edit began: a record saved by
-        // another computer (or program) since then is not overwritten.
+            return fail(
+                QStringLiteral("Não foi possível gravar o registro em %1: %2").arg(m_def->fileName, m_db->errorText()));
+        // The record must still be what this screen showed: a record saved by another computer (or
+        // program) since then is not overwritten.
         QVariantList stored;
         bool found = false;
         if (!readForWrite(id, stored, found))
             return fail(QStringLiteral("Não foi possível gravar o registro em %1: %2").arg(m_def->fileName, m_error));
         if (!found || stored != m_current) {
             tx.commit(); // nothing was written; ends the lock
-            refuseStale(!found);
+            refuseStale(!found, stored);
             return false;
         }
         QSqlQuery q(m_db->sql());
@@ -855,15 +1314,20 @@ bool Table::postEdit()
         if (!tx.commit())
             return fail(QStringLiteral("Não foi possível gravar o registro em %1: %2").arg(m_def->fileName, m_db->errorText()));
     }
+    const QVariantList posted = m_buffer;
     m_buffer.clear();
     m_modified = false;
+    m_refused.clear();
     m_state = State::Browse;
-    if (touchesView && !sets.isEmpty())
-        reload(id, m_pos);
-    else {
-        loadCurrent();
-        Q_EMIT recordChanged();
-    }
+    if (touchesView && !sets.isEmpty()) {
+        // The record may sort elsewhere now, or have left the view.
+        const Landing l = seek(id, posted);
+        m_bof = l == Landing::None;
+        m_eof = l == Landing::Preceding || l == Landing::None;
+        viewChanged();
+    } else
+        rereadCurrent();
+    Q_EMIT recordChanged();
     Q_EMIT stateChanged(m_state);
     Q_EMIT afterPost();
     return true;
@@ -879,11 +1343,10 @@ void Table::cancel()
     m_dirty.clear();
     setState(State::Browse);
     if (wasInsert)
-        positionAt(m_insertPos, m_ids.empty(), m_ids.empty());
-    else {
-        loadCurrent();
-        Q_EMIT recordChanged();
-    }
+        m_bof = m_eof = m_window.empty(); // back on the record the insert began from
+    else
+        rereadCurrent();
+    Q_EMIT recordChanged();
 }
 
 bool Table::remove()
@@ -896,16 +1359,21 @@ bool Table::remove()
     }
     if (m_state == State::Edit)
         cancel();
-    if (m_pos < 0)
+    if (m_winPos < 0)
         return fail(QStringLiteral("Não há registro para excluir em %1.").arg(m_def->fileName));
+    const Row current = m_window[size_t(m_winPos)];
     QSqlQuery q(m_db->sql());
     q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(schema::quote(m_def->name), rowKey()));
-    q.addBindValue(m_ids[size_t(m_pos)]);
+    q.addBindValue(current.id);
     if (!q.exec())
-        return fail(QStringLiteral("Não foi possível excluir o registro de %1: %2").arg(m_def->fileName, q.lastError().text()));
-    m_ids.erase(m_ids.begin() + m_pos);
-    Q_EMIT rowsChanged();
-    positionAt(m_pos, false, m_pos >= int(m_ids.size()));
+        return fail(
+            QStringLiteral("Não foi possível excluir o registro de %1: %2").arg(m_def->fileName, q.lastError().text()));
+    // The record that followed takes its place; after the last one, the one before it.
+    const Landing l = jump(keyOf(current.values), current.id, false);
+    viewChanged();
+    m_bof = l == Landing::None;
+    m_eof = l == Landing::Preceding || l == Landing::None;
+    Q_EMIT recordChanged();
     Q_EMIT afterDelete();
     return true;
 }
@@ -917,5 +1385,16 @@ bool Table::refresh()
     if (m_state == State::Edit || m_state == State::Insert)
         if (!moveGuard())
             return false;
-    return reload(rowId(), m_pos);
+    bool ok = true;
+    if (m_winPos < 0)
+        ok = readEdge(false);
+    else {
+        const Row current = m_window[size_t(m_winPos)];
+        // The current record as it is now, or (removed elsewhere) the one that followed it.
+        ok = seek(current.id, current.values) != Landing::Error;
+    }
+    viewChanged();
+    m_bof = m_eof = m_window.empty();
+    Q_EMIT recordChanged();
+    return ok;
 }

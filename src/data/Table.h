@@ -4,11 +4,14 @@
 #include "data/Filter.h"
 #include "data/Schema.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -24,13 +27,22 @@ struct LocateOptions {
 // locate; browse, edit and insert with a pending buffer that is posted, cancelled, or posted
 // automatically when the cursor moves.
 //
-// The cursor keeps only the ordered row ids of its view and reads a record when it becomes
-// current, so opening a large table costs one pass over an index, not over the records.
+// The cursor keeps a window of its view, never the view: every move, look-up and locate is one
+// keyset statement on the order's fields plus the row key, walking the order's index from where the
+// cursor stands and reading only the rows it lands on and their neighbours. A table of a million
+// rows opens, goes to its last record or finds a key at once, on either engine. Positions and
+// counts (recNo, recordCount) are counted by the database only when someone asks for them.
 class Table : public QObject {
     Q_OBJECT
 public:
     enum class State { Inactive, Browse, Edit, Insert };
     Q_ENUM(State)
+
+    // One record of the view: its row key and its values in field order.
+    struct Row {
+        qint64 id = -1;
+        QVariantList values;
+    };
 
     // Uses Database::current().
     explicit Table(const QString& tableName, QObject* parent = nullptr);
@@ -59,6 +71,8 @@ public:
 
     // --- Life.
     bool open();
+    // Opens with the cursor on the last record, reading only the end of the view.
+    bool openAtLast();
     void close();
     bool isActive() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
@@ -72,12 +86,24 @@ public:
     bool next();
     bool prior();
     bool moveBy(int distance);
-    bool moveTo(int row); // 0-based position in the view
+    // 0-based position in the view. It costs a walk over the rows before it: grids move with
+    // moveToRow, which costs one look-up.
+    bool moveTo(int row);
+    // To a row a grid shows (the cursor lands on the row that now follows it when it is gone).
+    bool moveToRow(const Row& row);
     bool bof() const { return m_bof; }
     bool eof() const { return m_eof; }
-    bool isEmpty() const { return m_ids.empty() && m_state != State::Insert; }
-    int recordCount() const { return int(m_ids.size()); }
-    int recNo() const { return m_pos; } // 0-based; -1 when there is no current record
+    bool isEmpty() const { return m_window.empty() && m_state != State::Insert; }
+    // Whether the cursor stands on a record of the view (while inserting: the one it began from).
+    bool hasCurrent() const { return m_winPos >= 0; }
+    // Whether no record comes before (after) the current one. Usually known from the last move;
+    // otherwise one indexed look-up.
+    bool atFirst();
+    bool atLast();
+    // Counted by the database when asked (and kept until the view or the position changes): only
+    // screens that show a count or a position ask.
+    int recordCount() const;
+    int recNo() const; // 0-based; -1 when there is no current record
     qint64 rowId() const;
 
     // Look-ups on the current order's fields.
@@ -108,10 +134,38 @@ public:
     // Reads the view again, keeping the current record when it is still there.
     bool refresh();
 
-    // Rows for a grid: the records at view positions [first, first+count), in field order.
+    // A save refused because the record had changed (or gone) since it was shown keeps what the
+    // operator typed: the changed fields and their typed values, until the next save or restore.
+    QVariantMap refusedEdits() const { return m_refused; }
+    // Puts the kept typing back into an edit of the record as it is now (false when the record is
+    // gone or the cursor is on another one).
+    bool restoreRefusedEdits();
+
+    // Rows at view positions [first, first+count), in field order, for reports that walk a view
+    // block by block: a block that continues the previous one is read from where that one ended.
     QList<QVariantList> readRows(int first, int count) const;
-    // Row id at a view position.
-    qint64 rowIdAt(int row) const { return row >= 0 && row < int(m_ids.size()) ? m_ids[size_t(row)] : -1; }
+
+    // --- For grids.
+    // The rows around the current record that the last move read, in view order; windowPos() is
+    // the current record's place among them (-1 when none).
+    const std::vector<Row>& window() const { return m_window; }
+    int windowPos() const { return m_winPos; }
+    // Whether the window begins (ends) where the view does.
+    bool windowAtStart() const { return m_head; }
+    bool windowAtEnd() const { return m_tail; }
+    // Up to count rows of the view right after (before) a row, in view order; the cursor stays.
+    QList<Row> rowsAfter(const Row& row, int count) const;
+    QList<Row> rowsBefore(const Row& row, int count) const;
+    // The row itself as it is now (when still in the view) and those after it; from the view's
+    // first row for a row without an id.
+    QList<Row> rowsFrom(const Row& row, int count) const;
+    // Changes whenever the view becomes another one (opened, closed, another order, filter, range
+    // or parent record), not when its rows change.
+    int viewGeneration() const { return m_generation; }
+    // How many rows the moves to the ends of the view read at once: a grid on screen asks for its
+    // page, so that opening at the last record brings the page it shows in the same statement; a
+    // grid out of sight asks for none. The largest answer of the moment counts.
+    void addPageHint(QObject* owner, std::function<int()> rows);
 
     // Editors bound to this table register how to write what the user typed into the buffer; a
     // post (and so every move) asks each of them first, and stops when one refuses.
@@ -144,31 +198,75 @@ Q_SIGNALS:
     // A post was refused because of this field (empty when no field is to blame); the pending
     // record stays as typed. Bound boxes take the focus from it.
     void postRefused(const QString& field);
+    // A save was refused because another computer had changed or deleted the record since it was
+    // shown; refusedEdits() holds what was typed.
+    void saveRefused();
 
 private:
+    enum class Side { Before, Equal, After, AtOrAfter };
+    struct Part {
+        QString sql;
+        QVariantList binds;
+    };
+    struct Walk {
+        QList<Part> parts; // conditions whose rows together are the walk's rows
+        bool forward = true;
+        int limit = 1;
+    };
+
     bool checkActive();
     bool fail(const QString& text);
     void setState(State s);
     QString whereClause(QVariantList& binds, QString* error) const;
-    QString orderClause() const;
+    QString orderClause(bool forward = true, const QString& idColumn = {}) const;
     QString rowKey() const;
+    QString columns() const;
     bool postInsert();
     bool postEdit();
     // The record with this row id as stored now, locked for writing until the transaction ends;
     // nullopt when it is gone (or on error, with m_error set).
     bool readForWrite(qint64 id, QVariantList& out, bool& found);
-    void refuseStale(bool gone);
-    bool loadIds();
-    bool loadCurrent();
-    void positionAt(int pos, bool bof, bool eof);
-    int indexOfId(qint64 id) const;
-    bool reload(qint64 keepId, int fallbackPos);
-    bool placeNew(qint64 id); // false when the new row must be placed by reading the view again
+    void refuseStale(bool gone, const QVariantList& stored);
+
+    // The order's fields; the row key alone when the order names none.
+    QStringList keyFields() const;
+    // The order key of a record's values, as stored.
+    QVariantList keyOf(const QVariantList& values) const;
+    // Conditions on the order, one index range each, whose rows together are the view's rows
+    // before, equal to, after, or at-or-after a key (the first key.size() order fields, and the
+    // row key when id is given). Empty values sort first.
+    QList<Part> parts(const QVariantList& key, std::optional<qint64> id, Side side) const;
+    // Runs the walks as one statement; the rows of each walk in view order, the limit nearest its
+    // start. nullopt after an error (m_error set).
+    std::optional<QList<QList<Row>>> read(const QList<Walk>& walks) const;
+    QSqlQuery* run(const QString& statement, const QVariantList& binds) const;
+    std::optional<Row> readById(qint64 id) const;
+
+    int pageSize() const;
+    // Reads the first (or last) page of the view and stands on its first (last) row.
+    bool readEdge(bool atEnd);
+    // readEdge(false) for a view whose rows changed, with the signals.
+    bool readFirst();
+    // Where the cursor lands: on the row looked for, on the one after where it would be, on the
+    // last row before it (there is none after), on nothing (the view is empty).
+    enum class Landing { Found, Following, Preceding, None, Error };
+    // Stands on the first row at the key position: equal to the key (exact; the cursor stays when
+    // none is), or at or after it. One statement, which also reads the neighbours on both sides.
+    Landing jump(const QVariantList& key, std::optional<qint64> id, bool exact);
+    // Stands on the row with this id, found through its key (and through its fresh key when it was
+    // changed since); when it has left the view, on the row that followed it, or the last before.
+    Landing seek(qint64 id, const QVariantList& values);
+    // Values typed for the first order fields, as stored.
+    QVariantList storedKey(const QVariantList& values) const;
+    void setWindow(std::vector<Row> rows, int pos, bool head, bool tail);
+    void clearWindow();
+    void showCurrent(); // m_current from the window, signals the new record
+    bool rereadCurrent();
     bool moveGuard();
-    // Position in the view of the first row that also meets condition (which appends its values);
-    // -1 when none does, nullopt after an error.
-    std::optional<int> firstInView(const std::function<QString(QVariantList&)>& condition);
-    QString orderKeyComparison(const QVariantList& values, const QString& op, QVariantList& binds) const;
+    void viewChanged();
+    // The first row of the view that also meets condition (which appends its values); nullopt
+    // after an error, an empty row (id -1) when none does.
+    std::optional<Row> firstInView(const std::function<QString(QVariantList&)>& condition);
 
     QPointer<Database> m_db;
     const schema::TableDef* m_def = nullptr;
@@ -185,14 +283,26 @@ private:
     bool m_hasRange = false;
     Filter m_filter;
 
-    std::vector<qint64> m_ids;
-    int m_pos = -1;
+    // The window: consecutive rows of the view around the current record.
+    std::vector<Row> m_window;
+    int m_winPos = -1;
+    bool m_head = true, m_tail = true; // the window reaches the view's first (last) row
+    std::vector<std::pair<QObject*, std::function<int()>>> m_pageHints;
+    int m_generation = 0;
     bool m_bof = true, m_eof = true;
-    QVariantList m_current;   // stored values of the current record
-    QVariantList m_buffer;    // pending values while editing or inserting
+    QVariantList m_current; // the current record as it was read when shown: what a save compares
+    QVariantList m_buffer; // pending values while editing or inserting
     std::vector<bool> m_dirty;
     bool m_modified = false;
-    int m_insertPos = -1;     // position the cursor had when insert() began
+    QVariantMap m_refused;
+    qint64 m_refusedId = -1;
+    mutable std::optional<int> m_count, m_recNo;
+    // Where the last block of readRows ended, so that the next block continues from there.
+    mutable int m_readEnd = -1;
+    mutable Row m_readLast;
+    // Statements of this cursor, prepared once: on a server each preparation is a round trip.
+    mutable QHash<QString, QSqlQuery> m_statements;
+    mutable QString m_readError;
 
     std::vector<std::pair<QObject*, std::function<bool()>>> m_editors;
     QString m_numberedField;

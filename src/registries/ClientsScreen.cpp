@@ -71,8 +71,7 @@ TFormCliente::TFormCliente(Database& db, const QString& accessLevel, QWidget* pa
     layout->addWidget(m_pages);
 
     bindFields();
-    m_table->open();
-    m_table->last();
+    m_table->openAtLast();
     m_names->setSearch(QString());
     m_bar->setMayDelete(clients::mayDelete(m_accessLevel));
 
@@ -114,6 +113,7 @@ QWidget* TFormCliente::buildRecordPage()
 {
     auto* page = new QWidget;
     m_bar = new RecordBar(*m_table, page);
+    m_bar->setOffersRefusedEdits(true);
     m_search = new QLineEdit(page);
     m_search->setObjectName(QStringLiteral("Localizar"));
     m_search->setMaxLength(50);

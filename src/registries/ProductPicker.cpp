@@ -95,7 +95,7 @@ void TFConsulta::narrow(const QString& text)
         m_products->clearFilter();
     else
         m_products->setFilter(Filter::beginsWith(QStringLiteral("Descricao"), text));
-    m_products->first();
+    // A new filter puts the cursor on its first product already.
     showCurrent();
 }
 

@@ -89,8 +89,7 @@ TFormProdutos::TFormProdutos(Database& db, QWidget* parent)
     connect(m_table, &Table::afterPost, this, &TFormProdutos::applyCodeLock);
     connect(m_table, &Table::afterDelete, this, &TFormProdutos::showCurrent);
 
-    m_table->open();
-    m_table->last();
+    m_table->openAtLast();
     applyButtons();
     // A database that came with repeated codes says which, until they are resolved; the unique
     // index follows as soon as they are.

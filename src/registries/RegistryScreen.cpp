@@ -39,6 +39,7 @@ RegistryScreen::RegistryScreen(Database& db, const Setup& setup, QWidget* parent
     m_bar->setCaption(RecordBar::Print, QStringLiteral("&Imprimir"));
     m_bar->setCaption(RecordBar::Cancel, QStringLiteral("Cancelar"));
     m_bar->setMayDelete(true);
+    m_bar->setOffersRefusedEdits(true);
 
     m_search = new QLineEdit(m_page);
     m_search->setObjectName(QStringLiteral("Localizar"));
@@ -114,7 +115,7 @@ void RegistryScreen::novo()
     if (t.indexName().compare(m_setup.codeIndex, Qt::CaseInsensitive) != 0 && !t.setIndexName(m_setup.codeIndex))
         return;
     // Whether the table is empty is a matter of its records, not of the number the current one shows.
-    if (t.recordCount() > 0 && !t.last())
+    if (!t.isEmpty() && !t.last())
         return;
     const qint64 code = registry::nextCode(m_db, m_setup.tableName);
     if (!t.insert())
@@ -132,7 +133,7 @@ void RegistryScreen::cancelar() { m_table->cancel(); }
 void RegistryScreen::deletar()
 {
     Table& t = *m_table;
-    if (t.recordCount() == 0 && t.state() != Table::State::Insert)
+    if (t.isEmpty())
         return;
     if (Prompt::instance().ask(
             QStringLiteral("DESEJA EXCLUIR ESTE REGISTRO?"), QStringLiteral("Exclusão"), PromptIcon::Question, false)

@@ -100,7 +100,7 @@ SearchPanel::SearchPanel(Database& db, QWidget* parent)
     connect(serial, &QLineEdit::textChanged, this, &SearchPanel::serialTyped);
     connect(leave, &QPushButton::clicked, this, &QWidget::hide);
     connect(m_list, &Table::recordChanged, this, [this] {
-        if (m_list->isActive() && !m_list->isEmpty() && m_list->recNo() >= 0)
+        if (m_list->isActive() && !m_list->isEmpty() && m_list->hasCurrent())
             Q_EMIT orderChosen(m_list->value(QStringLiteral("Chave")).toLongLong());
     });
 }

@@ -107,7 +107,7 @@ public:
         if (role != Qt::EditRole || index.column() > 2)
             return false;
         Table& t = table();
-        if (!t.moveTo(index.row()))
+        if (!moveCursorTo(index.row()))
             return false;
         QVariant stored;
         const QString text = value.toString().trimmed();
@@ -681,7 +681,7 @@ void TFormOrdem::orderChanged()
 
 void TFormOrdem::imprimirCupom()
 {
-    if (!m_order->isActive() || m_order->isEmpty() || m_order->recNo() < 0)
+    if (!m_order->isActive() || m_order->isEmpty() || !m_order->hasCurrent())
         return;
     m_order->flushEditors();
     const qint64 chave = m_order->value(QStringLiteral("Chave")).toLongLong();
@@ -707,7 +707,7 @@ void TFormOrdem::imprimirCupom()
 
 void TFormOrdem::imprimirReciboEntrega()
 {
-    if (!m_order->isActive() || m_order->isEmpty() || m_order->recNo() < 0)
+    if (!m_order->isActive() || m_order->isEmpty() || !m_order->hasCurrent())
         return;
     m_order->flushEditors();
     coupon::DeliveryReceipt r;

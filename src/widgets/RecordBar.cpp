@@ -1,11 +1,13 @@
 #include "widgets/RecordBar.h"
 
+#include "platform/Prompt.h"
+
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
 
-RecordButtons recordButtons(Table::State state, int recNo, int recordCount, bool mayDelete)
+RecordButtons recordButtons(Table::State state, RecordPlace place, bool mayDelete)
 {
     RecordButtons b;
     b.remove = mayDelete && state != Table::State::Inactive;
@@ -16,9 +18,8 @@ RecordButtons recordButtons(Table::State state, int recNo, int recordCount, bool
     if (state != Table::State::Browse)
         return b;
     b.insert = true;
-    const bool any = recordCount > 0 && recNo >= 0;
-    b.first = b.prior = any && recNo > 0;
-    b.next = b.last = any && recNo < recordCount - 1;
+    b.first = b.prior = place.onRecord && !place.atFirst;
+    b.next = b.last = place.onRecord && !place.atLast;
     return b;
 }
 
@@ -84,6 +85,12 @@ RecordBar::RecordBar(Table& table, QWidget* parent)
     connect(&table, &Table::stateChanged, this, &RecordBar::updateButtons);
     connect(&table, &Table::recordChanged, this, &RecordBar::updateButtons);
     connect(&table, &Table::rowsChanged, this, &RecordBar::updateButtons);
+    connect(&table, &Table::saveRefused, this, [this] {
+        if (m_offersRefusedEdits && !m_table.refusedEdits().isEmpty()
+            && Prompt::instance().confirm(
+                QStringLiteral("Deseja recuperar o que foi digitado, para gravar sobre o registro como está agora?")))
+            m_table.restoreRefusedEdits();
+    });
     updateButtons();
 }
 
@@ -97,7 +104,14 @@ void RecordBar::setMayDelete(bool may)
 
 void RecordBar::updateButtons()
 {
-    const RecordButtons b = recordButtons(m_table.state(), m_table.recNo(), m_table.recordCount(), m_mayDelete);
+    RecordPlace place;
+    place.onRecord = m_table.isActive() && !m_table.isEmpty() && m_table.hasCurrent();
+    // Asked only while browsing: the answer may cost a look-up.
+    if (place.onRecord && m_table.state() == Table::State::Browse) {
+        place.atFirst = m_table.atFirst();
+        place.atLast = m_table.atLast();
+    }
+    const RecordButtons b = recordButtons(m_table.state(), place, m_mayDelete);
     m_buttons[First]->setEnabled(b.first);
     m_buttons[Prior]->setEnabled(b.prior);
     m_buttons[Next]->setEnabled(b.next);

@@ -20,7 +20,13 @@ struct RecordButtons {
     bool remove = false;
     bool operator==(const RecordButtons&) const = default;
 };
-RecordButtons recordButtons(Table::State state, int recNo, int recordCount, bool mayDelete);
+// Where the cursor stands, as far as the moves care: on a record at all, on the first, on the last.
+struct RecordPlace {
+    bool onRecord = false;
+    bool atFirst = true;
+    bool atLast = true;
+};
+RecordButtons recordButtons(Table::State state, RecordPlace place, bool mayDelete);
 
 // The bar at the top of a record screen: first, previous, next and last record, then "&Novo",
 // "&Gravar", "&Deletar", "&Imprimir" and "Cancelar" (each screen may give them its own captions,
@@ -39,6 +45,10 @@ public:
     // Whether the user may delete; the screen sets it each time it becomes active.
     void setMayDelete(bool may);
     bool mayDelete() const { return m_mayDelete; }
+    // When a save is refused because another computer changed the record since it was shown, the
+    // bar offers to put what was typed back over the record as it is now (screens of plain
+    // records; not where a save is a change of state, such as settling a bill).
+    void setOffersRefusedEdits(bool on) { m_offersRefusedEdits = on; }
     void updateButtons();
 
 Q_SIGNALS:
@@ -52,4 +62,5 @@ private:
     Table& m_table;
     QAbstractButton* m_buttons[ButtonCount] {};
     bool m_mayDelete = false;
+    bool m_offersRefusedEdits = false;
 };

@@ -39,6 +39,9 @@ private Q_SLOTS:
     void numberingNeverCollides();
     void concurrentEditIsRefused_data();
     void concurrentEditIsRefused();
+    void emptyValuesInTheOrder_data();
+    void emptyValuesInTheOrder();
+    void largeViewIsReadAWindowAtATime();
 
 private:
     void addClient(int codigo, const QString& nome, const QDate& data = {});
@@ -571,11 +574,33 @@ void TestTable::concurrentEditIsRefused_data()
     QTest::addColumn<QString>("otherDoes");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
-    QTest::newRow("nothing: the save goes through") << "nothing" << "" << "";
-    QTest::newRow("saved the same field") << "save" << "Fone" << "2222";
-    QTest::newRow("saved another field") << "save" << "Nome" << "ANA MARIA";
-    QTest::newRow("changed only the case") << "save" << "Nome" << "Ana";
-    QTest::newRow("deleted the record") << "delete" << "" << "";
+    // Whether the other computer acts while this one is typing, or after this one showed the record
+    // and before its typing began: either way the save compares with what was shown.
+    QTest::addColumn<bool>("beforeTyping");
+    QTest::newRow("nothing: the save goes through") << "nothing"
+                                                    << ""
+                                                    << "" << false;
+    QTest::newRow("saved the same field") << "save"
+                                          << "Fone"
+                                          << "2222" << false;
+    QTest::newRow("saved another field") << "save"
+                                         << "Nome"
+                                         << "ANA MARIA" << false;
+    QTest::newRow("changed only the case") << "save"
+                                           << "Nome"
+                                           << "Ana" << false;
+    QTest::newRow("deleted the record") << "delete"
+                                        << ""
+                                        << "" << false;
+    QTest::newRow("shown, then saved elsewhere, then typed") << "save"
+                                                             << "Nome"
+                                                             << "ANA MARIA" << true;
+    QTest::newRow("shown, same field saved elsewhere, then typed") << "save"
+                                                                   << "Fone"
+                                                                   << "2222" << true;
+    QTest::newRow("shown, then deleted elsewhere, then typed") << "delete"
+                                                               << ""
+                                                               << "" << true;
 }
 
 void TestTable::concurrentEditIsRefused()
@@ -583,13 +608,16 @@ void TestTable::concurrentEditIsRefused()
     QFETCH(QString, otherDoes);
     QFETCH(QString, field);
     QFETCH(QString, value);
+    QFETCH(bool, beforeTyping);
     addClient(1, QStringLiteral("ANA"));
     addClient(2, QStringLiteral("BIA"));
     auto other = m_tdb->openAnother();
     Table mine(m_tdb->db(), QStringLiteral("tbCliente"));
     mine.setIndexName(QStringLiteral("byCodigo"));
-    QVERIFY(mine.open());
-    QVERIFY(mine.setValue(QStringLiteral("Fone"), QStringLiteral("1111"))); // begins the edit: the record is read
+    QVERIFY(mine.open()); // shows client 1
+    QSignalSpy refused(&mine, &Table::saveRefused);
+    if (!beforeTyping)
+        QVERIFY(mine.setValue(QStringLiteral("Fone"), QStringLiteral("1111"))); // typing begins the edit
 
     Table theirs(*other, QStringLiteral("tbCliente"));
     theirs.setIndexName(QStringLiteral("byCodigo"));
@@ -601,6 +629,9 @@ void TestTable::concurrentEditIsRefused()
         QVERIFY(theirs.remove());
     }
 
+    if (beforeTyping)
+        QVERIFY(mine.setValue(QStringLiteral("Fone"), QStringLiteral("1111")));
+
     auto stored = [&](const char* f) {
         return sql::select(m_tdb->db(), QStringLiteral("SELECT %1 FROM tbCliente WHERE Codigo = 1").arg(QLatin1String(f))).scalar();
     };
@@ -608,9 +639,13 @@ void TestTable::concurrentEditIsRefused()
         QVERIFY(mine.post());
         QCOMPARE(stored("Fone").toString(), QStringLiteral("1111"));
         QVERIFY(m_prompt->messages().isEmpty());
+        QCOMPARE(refused.count(), 0);
         return;
     }
     QVERIFY(!mine.post());
+    QCOMPARE(refused.count(), 1);
+    // What was typed is kept, not lost with the refusal.
+    QCOMPARE(mine.refusedEdits(), (QVariantMap { { QStringLiteral("Fone"), QStringLiteral("1111") } }));
     QCOMPARE(mine.state(), Table::State::Browse);
     QCOMPARE(m_prompt->messages().size(), 1);
     QVERIFY2(m_prompt->lastMessage().contains(QStringLiteral("em outro computador")), qPrintable(m_prompt->lastMessage()));
@@ -620,6 +655,9 @@ void TestTable::concurrentEditIsRefused()
         QCOMPARE(sql::select(m_tdb->db(), QStringLiteral("SELECT COUNT(*) FROM tbCliente")).scalar().toInt(), 1);
         QCOMPARE(mine.recordCount(), 1);
         QCOMPARE(mine.text(QStringLiteral("Nome")), QStringLiteral("BIA"));
+        // The typing belonged to the record that is gone: it goes onto no other.
+        QVERIFY(!mine.restoreRefusedEdits());
+        QCOMPARE(mine.state(), Table::State::Browse);
         return;
     }
     // What the other computer saved is kept, and is what the screen now shows.
@@ -627,6 +665,141 @@ void TestTable::concurrentEditIsRefused()
     QVERIFY(stored("Fone").toString() != QLatin1String("1111"));
     QCOMPARE(mine.text(field), value);
     QVERIFY(!mine.isModified());
+
+    // Offered back, the typing goes over the record as it is now, and saves as any edit does.
+    QVERIFY(mine.restoreRefusedEdits());
+    QCOMPARE(mine.state(), Table::State::Edit);
+    QCOMPARE(mine.text(QStringLiteral("Fone")), QStringLiteral("1111"));
+    QVERIFY(mine.refusedEdits().isEmpty());
+    QVERIFY(mine.post());
+    QCOMPARE(stored("Fone").toString(), QStringLiteral("1111"));
+    if (field != QLatin1String("Fone"))
+        QCOMPARE(stored(qPrintable(field)).toString(), value);
+}
+
+void TestTable::emptyValuesInTheOrder_data()
+{
+    // Codes of the clients in the order's sequence. Empty values sort first, text without regard
+    // to case, and equal keys by the row key (the order the clients were added in).
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QList<int>>("codes");
+    QTest::newRow("one field") << "Nome" << QList<int> { 2, 5, 3, 7, 1, 4, 8, 6 };
+    QTest::newRow("two fields") << "Cidade;Nome" << QList<int> { 5, 3, 4, 2, 8, 6, 7, 1 };
+    QTest::newRow("a date") << "Data" << QList<int> { 2, 4, 6, 8, 1, 3, 5, 7 };
+}
+
+void TestTable::emptyValuesInTheOrder()
+{
+    QFETCH(QString, order);
+    QFETCH(QList<int>, codes);
+    const QList<QVariantList> clients = {
+        { 1, "BIA", "RECIFE", QDate(2024, 1, 1) },
+        { 2, QVariant(), "OLINDA", QVariant() },
+        { 3, "ana", QVariant(), QDate(2024, 1, 1) },
+        { 4, "BIA", QVariant(), QVariant() },
+        { 5, QVariant(), QVariant(), QDate(2024, 1, 1) },
+        { 6, "CAIO", "OLINDA", QVariant() },
+        { 7, "Ana", "RECIFE", QDate(2024, 3, 5) },
+        { 8, "bia", "OLINDA", QVariant() },
+    };
+    for (const QVariantList& c : clients)
+        QVERIFY(sql::exec(
+            m_tdb->db(), QStringLiteral("INSERT INTO tbCliente (Codigo, Nome, Cidade, Data) VALUES (?, ?, ?, ?)"), c)
+                    .ok());
+    Table t(QStringLiteral("tbCliente"));
+    QVERIFY(t.setIndexFieldNames(order));
+    QVERIFY(t.open());
+    auto code = [&] { return t.value(QStringLiteral("Codigo")).toInt(); };
+
+    QList<int> forward, backward;
+    for (t.first(); !t.eof(); t.next())
+        forward << code();
+    for (t.last(); !t.bof(); t.prior())
+        backward.prepend(code());
+    QCOMPARE(forward, codes);
+    QCOMPARE(backward, codes);
+
+    // From every record, wherever the cursor came from, one step each way and the ends.
+    for (int i = 0; i < codes.size(); ++i) {
+        QVERIFY(t.moveTo(i));
+        QCOMPARE(code(), codes[i]);
+        QCOMPARE(t.atFirst(), i == 0);
+        QCOMPARE(t.atLast(), i == codes.size() - 1);
+        QCOMPARE(t.next(), i + 1 < codes.size());
+        QCOMPARE(code(), codes[std::min(i + 1, int(codes.size()) - 1)]);
+        QVERIFY(t.moveTo(i));
+        QCOMPARE(t.prior(), i > 0);
+        QCOMPARE(code(), codes[std::max(i - 1, 0)]);
+        QCOMPARE(t.recNo(), std::max(i - 1, 0));
+    }
+    // Looked up, each lands on its own place, and knows its neighbours.
+    for (int i = 0; i < codes.size(); ++i) {
+        t.first();
+        QVERIFY(t.locate(QStringLiteral("Codigo"), codes[i]));
+        QCOMPARE(t.recNo(), i);
+        QCOMPARE(t.atLast(), i == codes.size() - 1);
+        QCOMPARE(t.next(), i + 1 < codes.size());
+        if (i + 1 < codes.size())
+            QCOMPARE(code(), codes[i + 1]);
+    }
+    QCOMPARE(t.recordCount(), codes.size());
+}
+
+void TestTable::largeViewIsReadAWindowAtATime()
+{
+    constexpr int count = 600;
+    {
+        Transaction tx(m_tdb->db());
+        for (int i = 1; i <= count; ++i)
+            addClient(i, QStringLiteral("CLIENTE %1").arg(count + 1 - i, 4, 10, QLatin1Char('0')));
+        QVERIFY(tx.commit());
+    }
+    Table t(QStringLiteral("tbCliente"));
+    t.setIndexName(QStringLiteral("byNome"));
+    QVERIFY(t.openAtLast());
+    // Only the rows around the cursor are read, wherever it goes.
+    QVERIFY(t.window().size() <= 2);
+    QCOMPARE(t.text(QStringLiteral("Nome")), QStringLiteral("CLIENTE 0600"));
+    QVERIFY(t.atLast() && !t.atFirst() && t.eof());
+    QCOMPARE(t.recNo(), count - 1);
+    QCOMPARE(t.recordCount(), count);
+    t.findNearest({ QStringLiteral("cliente 0300") });
+    QVERIFY(t.window().size() <= 5);
+    QCOMPARE(t.text(QStringLiteral("Nome")), QStringLiteral("CLIENTE 0300"));
+    QCOMPARE(t.recNo(), 299);
+    QVERIFY(t.locate(QStringLiteral("Codigo"), 100)); // not the order's field: a look-up of its own
+    QCOMPARE(t.window().size(), size_t(1));
+    QCOMPARE(t.text(QStringLiteral("Nome")), QStringLiteral("CLIENTE 0501"));
+    QVERIFY(!t.atFirst() && !t.atLast());
+    QCOMPARE(t.recNo(), 500);
+    QVERIFY(t.moveTo(42));
+    QCOMPARE(t.text(QStringLiteral("Nome")), QStringLiteral("CLIENTE 0043"));
+
+    // A report reads the view block by block; each block continues where the last one ended.
+    QStringList names;
+    for (int first = 0; first < t.recordCount(); first += 64)
+        for (const QVariantList& row : t.readRows(first, 64))
+            names << row[t.def().fieldIndex(QStringLiteral("Nome"))].toString();
+    QCOMPARE(names.size(), count);
+    QCOMPARE(names.first(), QStringLiteral("CLIENTE 0001"));
+    QCOMPARE(names.last(), QStringLiteral("CLIENTE 0600"));
+    QVERIFY(std::is_sorted(names.begin(), names.end()));
+    const QList<QVariantList> middle = t.readRows(410, 3);
+    QCOMPARE(middle.size(), 3);
+    QCOMPARE(middle[2][t.def().fieldIndex(QStringLiteral("Nome"))].toString(), QStringLiteral("CLIENTE 0413"));
+
+    // A record renamed elsewhere is found where it went, by a refresh and by a grid's row.
+    QVERIFY(t.findKey({ QStringLiteral("CLIENTE 0043") }));
+    Table::Row shown { t.rowId(), t.record() };
+    QVERIFY(sql::exec(m_tdb->db(), QStringLiteral("UPDATE tbCliente SET Nome = 'ZÉ' WHERE Codigo = 558")).ok());
+    QVERIFY(t.refresh());
+    QCOMPARE(t.text(QStringLiteral("Nome")), QStringLiteral("ZÉ"));
+    QVERIFY(t.atLast());
+    QCOMPARE(t.recNo(), count - 1);
+    QVERIFY(t.first());
+    QVERIFY(t.moveToRow(shown));
+    QCOMPARE(t.text(QStringLiteral("Nome")), QStringLiteral("ZÉ"));
+    QVERIFY(!t.findKey({ QStringLiteral("CLIENTE 0043") }));
 }
 
 QTEST_GUILESS_MAIN(TestTable)

@@ -192,7 +192,9 @@ void TestClientRules::buttons()
     QFETCH(int, count);
     QFETCH(bool, mayDelete);
     QFETCH(QString, enabled);
-    const RecordButtons b = recordButtons(Table::State(state), recNo, count, mayDelete);
+    // The bar is told where the cursor stands, not how many records there are.
+    const RecordPlace place { count > 0 && recNo >= 0, recNo <= 0, recNo >= count - 1 };
+    const RecordButtons b = recordButtons(Table::State(state), place, mayDelete);
     const QString got = QString::number(b.first) + QString::number(b.prior) + QString::number(b.next)
         + QString::number(b.last) + QString::number(b.insert) + QString::number(b.post) + QString::number(b.cancel)
         + QString::number(b.remove);

@@ -752,12 +752,29 @@ void TestClientScreen::twoComputersAtOnce()
     QTest::keyClicks(line(form, "Nome"), QStringLiteral("x"));
     QCOMPARE(form.table().state(), Table::State::Edit);
     QVERIFY(sql::exec(*other, QStringLiteral("UPDATE tbCliente SET Nome = 'ANA MARIA' WHERE Codigo = 1")).ok());
+    m_prompt->no(); // what was typed is offered back; not this time
     QTest::mouseClick(form.bar()->button(RecordBar::Post), Qt::LeftButton);
     QVERIFY2(m_prompt->lastMessage().contains(QStringLiteral("alterado em outro computador")), qPrintable(m_prompt->lastMessage()));
+    QVERIFY(m_prompt->queueEmpty());
     QCOMPARE(form.table().state(), Table::State::Browse);
     QCOMPARE(line(form, "Nome")->text(), QStringLiteral("ANA MARIA"));
     QCOMPARE(sql::select(db(), QStringLiteral("SELECT Nome FROM tbCliente WHERE Codigo = 1")).scalar().toString(),
         QStringLiteral("ANA MARIA"));
+
+    // The other computer saves the client again while this one types; taken back this time, the
+    // typing goes over the record as the other left it, and is saved with the next "Gravar".
+    QTest::keyClicks(line(form, "Nome"), QStringLiteral(" LIMA"));
+    QVERIFY(sql::exec(*other, QStringLiteral("UPDATE tbCliente SET Fone = '(81)2222-3333' WHERE Codigo = 1")).ok());
+    m_prompt->yes();
+    QTest::mouseClick(form.bar()->button(RecordBar::Post), Qt::LeftButton);
+    QVERIFY(m_prompt->queueEmpty());
+    QCOMPARE(form.table().state(), Table::State::Edit);
+    QCOMPARE(line(form, "Nome")->text(), QStringLiteral("ANA MARIA LIMA"));
+    QCOMPARE(line(form, "Fone")->text(), QStringLiteral("(81)2222-3333"));
+    QTest::mouseClick(form.bar()->button(RecordBar::Post), Qt::LeftButton);
+    QCOMPARE(form.table().state(), Table::State::Browse);
+    QCOMPARE(sql::select(db(), QStringLiteral("SELECT Nome, Fone FROM tbCliente WHERE Codigo = 1")).rows.first(),
+        QVariantList({ "ANA MARIA LIMA", "(81)2222-3333" }));
 }
 
 QTEST_MAIN(TestClientScreen)

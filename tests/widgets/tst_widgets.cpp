@@ -460,17 +460,56 @@ void TestWidgets::gridFollowsCursor()
                 [](const auto& v) { return v(QStringLiteral("Qtd")).toDouble() * v(QStringLiteral("ValorUni")).toDouble(); } } });
     QTableView view;
     model.attach(&view);
-    QCOMPARE(model.rowCount(), 300);
-    QCOMPARE(model.index(199, 0).data().toString(), QStringLiteral("ITEM 200"));
-    QCOMPARE(model.index(199, 1).data().toString(), QStringLiteral("200,00"));
-    QCOMPARE(model.index(199, 2).data().toString(), QStringLiteral("500,00"));
+    // The grid holds a page of the view, not the view.
+    QCOMPARE(model.rowCount(), TableModel::pageSize);
+    QVERIFY(!model.canFetchEarlier());
+    QVERIFY(model.canFetchMore({}));
+
+    // Out of sight, the grid asks the cursor for nothing more than the cursor needs itself.
     t.last();
-    QCOMPARE(view.currentIndex().row(), 299);
+    QVERIFY(t.window().size() <= 2);
+    QCOMPARE(view.currentIndex().data().toString(), QStringLiteral("ITEM 300"));
+    // In sight, it shows a page around the record, read backwards from the end of the view.
+    view.show();
+    QCOMPARE(model.rowCount(), int(t.window().size()) + TableModel::pageSize);
+    QCOMPARE(view.currentIndex().data().toString(), QStringLiteral("ITEM 300"));
+    QVERIFY(!model.canFetchMore({}));
+
+    // Ctrl+Home is the view's first record, not the grid's first row.
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(t.text(QStringLiteral("Descricao")), QStringLiteral("ITEM 001"));
+    QCOMPARE(view.currentIndex().data().toString(), QStringLiteral("ITEM 001"));
+    QCOMPARE(model.rowCount(), TableModel::pageSize);
+    QVERIFY(!model.canFetchEarlier());
+
+    // The last record in sight: the page that ends the view comes with the move, and the grid reads
+    // on backwards from there.
+    t.last();
+    QCOMPARE(model.rowCount(), TableModel::pageSize);
+    QCOMPARE(view.currentIndex().row(), TableModel::pageSize - 1);
+    QVERIFY(model.canFetchEarlier());
+    model.fetchEarlier();
+    QCOMPARE(model.rowCount(), 2 * TableModel::pageSize);
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("ITEM 221"));
+    QCOMPARE(view.currentIndex().data().toString(), QStringLiteral("ITEM 300"));
+    QCOMPARE(t.recNo(), 299);
+    t.first();
+
+    // Choosing a row moves the cursor; a save shows in the grid.
     view.selectRow(10);
     QCOMPARE(t.recNo(), 10);
     QCOMPARE(t.text(QStringLiteral("Descricao")), QStringLiteral("ITEM 011"));
     QVERIFY(t.setValue(QStringLiteral("Qtd"), 4));
     QVERIFY(t.post());
+    QCOMPARE(model.index(10, 2).data().toString(), QStringLiteral("10,00"));
+
+    // Scrolled down to the end, the grid has read the whole view, a page at a time.
+    while (model.canFetchMore({}))
+        model.fetchMore({});
+    QCOMPARE(model.rowCount(), 300);
+    QCOMPARE(model.index(199, 0).data().toString(), QStringLiteral("ITEM 200"));
+    QCOMPARE(model.index(199, 1).data().toString(), QStringLiteral("200,00"));
+    QCOMPARE(model.index(199, 2).data().toString(), QStringLiteral("500,00"));
     QCOMPARE(model.index(10, 2).data().toString(), QStringLiteral("10,00"));
 }
 
