@@ -389,7 +389,8 @@ Report build(Kind kind, const OrderDocumentData& d)
         s.label(QRectF(105, 51, 80, lineHeight), d.company.empresa).align(Qt::AlignHCenter);
         s.setHeight(57);
         if (!d.pixPayload.isEmpty())
-            s.setHeight(pix::drawBlock(s, 58, pageWidth, d.pixPayload, o.value(QStringLiteral("VrTotal")).toDouble()) + 1);
+            s.setHeight(
+                pix::drawBlock(s, 58, pageWidth, d.pixPayload, o.value(QStringLiteral("VrTotal")).toDouble()) + 1);
         break;
     }
     case Kind::QuoteWithPrices:
@@ -441,6 +442,48 @@ Report build(Kind kind, const OrderDocumentData& d)
         s.setHeight(16);
         break;
     }
+    return report;
+}
+
+Report stateReport(RowsDataSource rows, const QString& from, const QString& to)
+{
+    Report report;
+    report.setTitle(QStringLiteral("Relatório de Serviços"));
+    report.setPage(PageSetup::a4());
+    report.setData(std::move(rows));
+    Band& t = report.titleBand();
+    t.rectangle(QRectF(0, 0, 190, 16), 0.4);
+    t.label(QRectF(2, 2, 186, 7), QStringLiteral("Relatório de Serviços")).pointSize(14).bold().align(Qt::AlignHCenter);
+    t.system(QRectF(140, 10, 48, 4.5), SystemField::DateTime).align(Qt::AlignRight);
+    t.label(QRectF(2, 10, 8, 4.5), QStringLiteral("De:")).bold();
+    t.label(QRectF(10, 10, 22, 4.5), from);
+    t.label(QRectF(33, 10, 5, 4.5), QStringLiteral("a:")).bold();
+    t.label(QRectF(38, 10, 22, 4.5), to);
+    t.setHeight(18);
+    report.detailFont().pointSize = 7;
+    report.headerFont().bold = true;
+    report.setColumnStart(1);
+    report.addColumn(QStringLiteral("Data Entrada"), QStringLiteral("Data"), 18);
+    report.addColumn(QStringLiteral("Nº O.S"), QStringLiteral("Codigo"), 12, QStringLiteral("000000"));
+    report.addColumn(QStringLiteral("Cliente"), QStringLiteral("NomeCliente"), 43).wrap(1);
+    report.addColumn(QStringLiteral("Andamento"), QStringLiteral("Andamento"), 25).wrap(1);
+    report.addColumn(
+        QStringLiteral("Total"), QStringLiteral("VrTotal"), 16, QStringLiteral("####0.00"), Qt::AlignRight);
+    report.addColumn(QStringLiteral("Equipamento"), QStringLiteral("Equopamento"), 29).wrap(1);
+    report.addColumn(QStringLiteral("Pre. Entrega"), QStringLiteral("DataEntrega"), 17);
+    report.addColumn(QStringLiteral("Técnico"), QStringLiteral("Tecnico"), 21).wrap(1);
+    report.columnHeader().hline(5.5, 0, 190, 0.3);
+    report.detail().hline(4.6, 0, 190, 0.1);
+    Band& s = report.summary();
+    s.hline(1, 0, 190, 0.4);
+    s.system(QRectF(1, 2.5, 60, 4.5), SystemField::DetailCount, QStringLiteral("Total de Registro(s): ")).bold();
+    s.sum(QRectF(110, 2.5, 79, 4.5), QStringLiteral("VrTotal"), QStringLiteral("####0.00"))
+        .withPrefix(QStringLiteral("Total Geral: R$ "))
+        .bold()
+        .align(Qt::AlignRight);
+    report.pageFooter()
+        .system(QRectF(150, 2, 40, 4.5), SystemField::PageNumber, QStringLiteral("Pagina "))
+        .align(Qt::AlignRight);
     return report;
 }
 
