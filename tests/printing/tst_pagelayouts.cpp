@@ -200,7 +200,7 @@ QVariant widestNumber(const QString& table, const QString& field)
     const QString f = field.toLower();
     const bool productTable = table == QLatin1String("tbProdutos") || table == QLatin1String("tbReposicao");
     if ((productTable && f == QLatin1String("codigo")) || f == QLatin1String("codbarra"))
-        return 7898888888886.0; // 13 digits, a valid EAN-13
+        return 7898888888888.0; // 13 digits, a valid EAN-13
     if (f == QLatin1String("comissao") || f == QLatin1String("margem")
         || (table == QLatin1String("tbfornecedor") && f == QLatin1String("desconto")))
         return 99.99;
@@ -320,7 +320,7 @@ bool Shop::fill(Fill fill, const QString& logoFile)
 
     auto number = [wide](double ordinary) { return wide ? QVariant(999999.0 - ordinary) : QVariant(ordinary); };
     const QStringList productCodes = wide
-        ? QStringList { "7898888888886", "7898888888893", "7898888888909", "7898888888916" }
+        ? QStringList { "7898888888888", "7898888888895", "7898888888901", "7898888888918" }
         : QStringList { "7891234567895", "7896543210982", "7890000012345", "7894900011517" };
     const QStringList ordinaryProducts
         = { "CARREGADOR USB-C 20W", "PELICULA DE VIDRO 3D", "TROCA DE CONECTOR", "BATERIA MOTO G54" };
@@ -334,13 +334,18 @@ bool Shop::fill(Fill fill, const QString& logoFile)
                     wide ? widestText(50)
                          : ordinaryValues().value("tbCliente.Nome").toString() + u' ' + QString(QChar(u'A' + i)) } });
     insert(QStringLiteral("tbfornecedor"), { { "Codigo", number(3) } });
-    insert(QStringLiteral("tbFunciocario"), { { "Codigo", number(1) }, { "Nome", technician } });
+    // Flags the reports select on keep their meaning in both fills.
+    const QString yes = QStringLiteral("S"), no = QStringLiteral("N");
+    insert(QStringLiteral("tbFunciocario"),
+        { { "Codigo", number(1) }, { "Nome", technician }, { "Funcao", QStringLiteral("TÉCNICO") },
+            { "Comissionario", yes } });
     insert(QStringLiteral("tbFunciocario"),
         { { "Codigo", number(2) }, { "Nome", wide ? widestText(100) : QStringLiteral("ANA ATENDENTE") },
-            { "Funcao", QStringLiteral("ATENDENTE") } });
+            { "Funcao", QStringLiteral("ATENDENTE") }, { "Comissionario", yes } });
     for (int i = 0; i < productCodes.size(); ++i)
         insert(QStringLiteral("tbProdutos"),
-            { { "Codigo", productCodes[i].toDouble() }, { "Descricao", wide ? widestText(50) : ordinaryProducts[i] },
+            { { "Codigo", productCodes[i].toDouble() }, { "MonitorarEstq", yes },
+                { "Descricao", wide ? widestText(50) : ordinaryProducts[i] },
                 // The last product has run out, for the list of what is missing.
                 { "Estoque", i == productCodes.size() - 1 ? (wide ? -9999.0 : 0.0) : (wide ? 9999.0 : 12.0 + i) } });
 
@@ -352,8 +357,7 @@ bool Shop::fill(Fill fill, const QString& logoFile)
                 { "Andamento", QStringLiteral("FINALIZADO") }, { "VrTotal", wide ? 999999.99 : 540.0 } });
         for (int i = 0; i < 3; ++i)
             insert(QStringLiteral("tbitemsordem"),
-                { { "CodVenda", order }, { "CodBarra", productCodes[i].toDouble() },
-                    { "Monitorar", i == 0 ? QStringLiteral("N") : QStringLiteral("S") },
+                { { "CodVenda", order }, { "CodBarra", productCodes[i].toDouble() }, { "Monitorar", i == 0 ? no : yes },
                     { "Descricao",
                         wide ? widestText(255) : (i == 0 ? QStringLiteral("TROCA DE TELA") : ordinaryProducts[i]) } });
     }
@@ -361,12 +365,12 @@ bool Shop::fill(Fill fill, const QString& logoFile)
         const QVariant sale = insert(QStringLiteral("tbVendas"),
             { { "CodVenda", number(57 + s) }, { "DtVenda", today.addDays(-s) }, { "CodCliente", number(15 + s) },
                 { "CodVendedor", number(2) }, { "VrVenda", wide ? 999999.99 : 114.6 },
-                { "VrRecebido", wide ? 999999.99 : 120.0 }, { "DtModifica", today } });
+                { "VrRecebido", wide ? 999999.99 : 120.0 }, { "DtModifica", today }, { "VenOs", QStringLiteral("PV") },
+                { "Finalizada", yes } });
         for (int i = 0; i < 3; ++i)
             insert(QStringLiteral("tbItems"),
                 { { "Link", sale }, { "CodVenda", number(57 + s) }, { "CodBarra", productCodes[i].toDouble() },
-                    { "Monitorar", QStringLiteral("S") },
-                    { "Descricao", wide ? widestText(50) : ordinaryProducts[i] } });
+                    { "Monitorar", yes }, { "Descricao", wide ? widestText(50) : ordinaryProducts[i] } });
     }
     for (const char* bills : { "tbreceber", "tbpagar" })
         for (int i = 0; i < 4; ++i)
@@ -506,7 +510,10 @@ const QList<PageLayout>& pageLayouts()
         { "shelf-labels",
             [=](Database& db, Fill, const QString&) { return report(barcodes::shelfLabels(productRows(db))); } },
         { "barcode-sheet",
-            [=](Database&, Fill, const QString&) { return report(barcodes::barcodeSheet("7898888888886")); } },
+            [=](Database&, Fill fill, const QString&) {
+                // A code typed with a wrong check digit prints its digits only; a right one its bars.
+                return report(barcodes::barcodeSheet(fill == Fill::Widest ? "7898888888888" : "7898888888886"));
+            } },
         { "employee-sheet",
             [=](Database& db, Fill, const QString&) {
                 return report(employees::employeeSheet(firstRecord(db, "tbFunciocario", "ByCodigo")));
@@ -653,6 +660,15 @@ const QList<PageLayout>& pageLayouts()
     return all;
 }
 
+// The documents the shop hands to its clients show every text as it was typed, however long.
+bool wholeTexts(const QString& layout)
+{
+    static const QStringList documents = { QStringLiteral("service-order"), QStringLiteral("quote-with-prices"),
+        QStringLiteral("quote-without-prices"), QStringLiteral("delivery-receipt"), QStringLiteral("sale-document"),
+        QStringLiteral("small-paper-coupon") };
+    return documents.contains(layout);
+}
+
 // --- Page models as text -------------------------------------------------------------------------
 
 // Where a text's letters land: its measured width and the font's height, placed in its box as the
@@ -684,6 +700,18 @@ public:
         else if (t.align & Qt::AlignVCenter)
             y = r.center().y() - h / 2;
         return QRectF(x, y, w, h);
+    }
+
+    // The letters' own outline within that: a rule may pass through the room a font keeps above
+    // its capitals (the bars over a code's digits do) without touching a letter.
+    QRectF letters(const Document& doc, const TextBox& t) const
+    {
+        const QFontMetricsF fm(doc.fonts.value(t.font).toFont(), &m_device);
+        const QRectF line = of(doc, t);
+        const QRectF glyphs = fm.tightBoundingRect(t.text);
+        const double k = 25.4 / dpi;
+        return QRectF(line.left() + glyphs.left() * k, line.top() + (fm.ascent() + glyphs.top()) * k,
+            glyphs.width() * k, glyphs.height() * k);
     }
 
 private:
@@ -740,6 +768,78 @@ QString firstDifference(const QStringList& expected, const QStringList& actual)
     return {};
 }
 
+// Less than this is touching, not overprinting: a twentieth of a millimetre.
+constexpr double touch = 0.05;
+
+bool overlaps(const QRectF& a, const QRectF& b)
+{
+    const QRectF both = a.intersected(b);
+    return both.width() > touch && both.height() > touch;
+}
+
+// What a rule of some width covers on paper.
+QRectF stroke(QPointF from, QPointF to, double width)
+{
+    return QRectF(from, to).normalized().adjusted(-width / 2, -width / 2, width / 2, width / 2);
+}
+
+// Everything wrong with where the texts of a document landed; empty when nothing is. `whole`: a
+// document the shop hands to a client, on which no typed text may be cut short.
+QStringList misplacedTexts(const Document& doc, bool whole)
+{
+    static const Ink ink;
+    QStringList out;
+    const QRectF paper(0, 0, doc.setup.widthMm, doc.setup.heightMm);
+    for (int p = 0; p < doc.pages.size(); ++p) {
+        const Page& page = doc.pages[p];
+        const QString where = QStringLiteral("page %1: ").arg(p + 1);
+        auto quote = [](const TextBox& t) { return u'"' + t.text.left(40) + u'"'; };
+        // Frames and rules as the areas their strokes cover; bars and pictures whole.
+        QList<QPair<QRectF, QString>> shapes;
+        for (const LineShape& l : page.lines)
+            shapes.append({ stroke(l.fromMm, l.toMm, l.widthMm), QStringLiteral("a rule") });
+        for (const RectShape& r : page.rects) {
+            if (r.filled) {
+                shapes.append({ r.rectMm, QStringLiteral("a bar") });
+                continue;
+            }
+            const QRectF& f = r.rectMm;
+            for (const auto& [a, b] :
+                { std::pair { f.topLeft(), f.topRight() }, std::pair { f.topRight(), f.bottomRight() },
+                    std::pair { f.bottomLeft(), f.bottomRight() }, std::pair { f.topLeft(), f.bottomLeft() } })
+                shapes.append({ stroke(a, b, r.penMm), QStringLiteral("a frame") });
+        }
+        QList<QRectF> inks, letters;
+        for (const TextBox& t : page.texts) {
+            inks << ink.of(doc, t);
+            letters << ink.letters(doc, t);
+        }
+        for (int i = 0; i < page.texts.size(); ++i) {
+            const TextBox& t = page.texts[i];
+            const QRectF& r = inks[i];
+            if (!t.rectMm.adjusted(-touch, -touch, touch, touch).contains(r))
+                out << where + quote(t) + QStringLiteral(" is larger than its box");
+            if (!paper.contains(r))
+                out << where + quote(t) + QStringLiteral(" runs off the paper");
+            if (t.cut && !t.text.endsWith(u'…'))
+                out << where + quote(t) + QStringLiteral(" was cut without a mark");
+            if (whole && t.cut)
+                out << where + quote(t) + QStringLiteral(" was cut on a client's document");
+            for (int j = i + 1; j < page.texts.size(); ++j)
+                if (overlaps(r, inks[j]))
+                    out << where + quote(t) + QStringLiteral(" overprints ") + quote(page.texts[j]);
+            for (const auto& [area, what] : shapes)
+                if (overlaps(letters[i], area))
+                    out << where + quote(t) + QStringLiteral(" is struck through by ") + what;
+            // Written onto a picture is the form's way; half on one is overprinting.
+            for (const PictureBox& pic : page.pictures)
+                if (overlaps(r, pic.rectMm) && !pic.rectMm.contains(r))
+                    out << where + quote(t) + QStringLiteral(" runs into a picture");
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 class TestPageLayouts : public QObject {
@@ -749,6 +849,8 @@ private slots:
     void initTestCase();
     void ordinaryValuesKeepTheirPlaces_data();
     void ordinaryValuesKeepTheirPlaces();
+    void widestValuesStayInTheirBoxes_data();
+    void widestValuesStayInTheirBoxes();
 
 private:
     Document layOut(const QString& name, Fill fill);
@@ -823,6 +925,18 @@ void TestPageLayouts::ordinaryValuesKeepTheirPlaces()
         expected.removeLast();
     const QString difference = firstDifference(expected, describe(doc));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestPageLayouts::widestValuesStayInTheirBoxes_data() { ordinaryValuesKeepTheirPlaces_data(); }
+
+void TestPageLayouts::widestValuesStayInTheirBoxes()
+{
+    QFETCH(QString, layout);
+    const Document doc = layOut(layout, Fill::Widest);
+    QVERIFY(!doc.pages.isEmpty());
+    const QStringList problems = misplacedTexts(doc, wholeTexts(layout));
+    QVERIFY2(problems.isEmpty(),
+        qPrintable(QStringLiteral("%1 problem(s):\n").arg(problems.size()) + problems.mid(0, 12).join(u'\n')));
 }
 
 QTEST_MAIN(TestPageLayouts)
