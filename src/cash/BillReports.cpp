@@ -112,28 +112,32 @@ Report booklet(const Table& table)
         { QStringLiteral("Nº Parcela: "), QStringLiteral("DocParcela"), QStringLiteral("000000") },
         { QStringLiteral("Nº Documento"), QStringLiteral("Codigo"), QStringLiteral("000000") },
         { QStringLiteral("Valor Documento"), QStringLiteral("Valordocumento"), money } };
+    // Eight rows share the stub's frame below its title, the last one closed by the frame itself.
+    const double row = 7.6;
     double y = 9;
     for (const auto& [text, field, mask] : stub) {
         caption(2, y, stubW - 4, text);
-        value(2, y + 3.2, stubW - 4, field, mask);
-        b.hline(y + 8, 0, stubW, 0.1);
-        y += 8.5;
+        value(2, y + 2.8, stubW - 4, field, mask);
+        b.hline(y + 7.1, 0, stubW, 0.1);
+        y += row;
     }
     for (const QString& text :
         { QStringLiteral("(+) Acrescimos"), QStringLiteral("(-) Descontos"), QStringLiteral("Valor Cobrado") }) {
         caption(2, y, stubW - 4, text);
-        b.label(QRectF(2, y + 3.2, stubW - 4, 4), QStringLiteral("R$")).pointSize(8);
-        b.hline(y + 8, 0, stubW, 0.1);
-        y += 8.5;
+        b.label(QRectF(2, y + 2.8, stubW - 4, 4), QStringLiteral("R$")).pointSize(8);
+        if (y + row < 69)
+            b.hline(y + 7.1, 0, stubW, 0.1);
+        y += row;
     }
     // The body.
     b.rectangle(QRectF(bodyX, 1, bodyW, 69), 0.3);
     b.line(QPointF(colX, 1), QPointF(colX, 70), 0.2);
+    // The coupon keeps its size: a long name or reference prints in smaller type.
     caption(bodyX + 2, 2, 80, QStringLiteral("Cliente:"));
-    value(bodyX + 2, 5.2, colX - bodyX - 4, QStringLiteral("Nome"));
+    value(bodyX + 2, 5.2, colX - bodyX - 4, QStringLiteral("Nome"))->fit(6);
     b.hline(10.5, bodyX, colX, 0.1);
     caption(bodyX + 2, 11, 80, QStringLiteral("Referência"));
-    value(bodyX + 2, 14.2, colX - bodyX - 4, QStringLiteral("Fantasia"));
+    value(bodyX + 2, 14.2, colX - bodyX - 4, QStringLiteral("Fantasia"))->fit(6);
     b.hline(19.5, bodyX, colX, 0.1);
     const double third = (colX - bodyX) / 3;
     caption(bodyX + 2, 20, third - 2, QStringLiteral("Data Compra"));
@@ -144,7 +148,7 @@ Report booklet(const Table& table)
     value(bodyX + 2 * third + 2, 23.2, third - 2, QStringLiteral("DocParcela"), QStringLiteral("000000"));
     b.hline(28.5, bodyX, colX, 0.1);
     caption(bodyX + 2, 29, 80, QStringLiteral("Observações:"));
-    b.memo(QRectF(bodyX + 2, 32.5, colX - bodyX - 4, 4), QStringLiteral("Observacoes")).pointSize(8).wrap(8);
+    b.memo(QRectF(bodyX + 2, 32.5, colX - bodyX - 4, 36.5), QStringLiteral("Observacoes")).pointSize(8).fit(6);
     y = 2;
     for (const auto& [text, field, mask] :
         { std::tuple { QStringLiteral("Vencimento"), QStringLiteral("DataVencimento"), QString() },

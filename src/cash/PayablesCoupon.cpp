@@ -1,6 +1,7 @@
 #include "cash/PayablesCoupon.h"
 
 #include "platform/Formats.h"
+#include "printing/Report.h"
 
 namespace payables {
 
@@ -14,8 +15,8 @@ QByteArray couponReport(const Company& company, const QList<CouponBill>& bills, 
     out += condensedOn;
     line(L(company.empresa, 50));
     line(L(company.end + QStringLiteral(" - ") + company.bairro, 50));
-    line(L(company.cidade + u'-' + company.uf + QStringLiteral(" - Fone: ") + company.telefone + QStringLiteral(" / ")
-            + company.telefone2,
+    line(L(company.cidade + u'-' + company.uf + QStringLiteral(" - Fone: ")
+            + printing::joinFilled({ company.telefone, company.telefone2 }, QStringLiteral(" / ")),
         50));
     line(L(QStringLiteral("CNPJ:") + company.cnpj + QStringLiteral(" - IE:") + company.ie, 50));
     line(rule());

@@ -32,8 +32,14 @@ namespace {
 
     QString placeAndDate(const QVariantMap& r, const char* uf, const char* date)
     {
-        return text(r, "Cidade") + QStringLiteral(" - ") + text(r, uf) + QStringLiteral(", ") + text(r, date);
+        return printing::joinFilled(
+            { printing::joinFilled({ text(r, "Cidade"), text(r, uf) }, QStringLiteral(" - ")), text(r, date) },
+            QStringLiteral(", "));
     }
+
+    // The smallest type a receipt or note goes down to for a text longer than its place on the
+    // form: the frame never moves, and the text is cut short only when even this is not enough.
+    constexpr double smallestType = 6;
 
     Report a4(const QString& title)
     {
@@ -60,23 +66,32 @@ namespace {
             .underline()
             .align(Qt::AlignHCenter);
         band.label(QRectF(129, 34 + dy, 20, 6), QStringLiteral("Valor R$")).pointSize(11).bold();
-        band.label(QRectF(149, 34 + dy, 50, 6), stars(text(r, "Valor2"))).pointSize(11).bold();
+        band.label(QRectF(149, 34 + dy, 50, 6), stars(text(r, "Valor2"))).pointSize(11).bold().fit(smallestType);
+        const QString payer = text(r, "Cpfpagador");
         const QString paragraph = QStringLiteral("Recebi(emos) de: ") + text(r, "Reci")
-            + QStringLiteral(" - CPF/CNPJ n° ") + text(r, "Cpfpagador") + QStringLiteral(", A importância supra de: ")
-            + stars(text(r, "Importancia")) + QStringLiteral(" - ") + QStringLiteral("Referente a: ")
-            + text(r, "Referente") + QStringLiteral(".");
-        band.memoText(QRectF(25, 57 + dy, 161, 6), paragraph).pointSize(11);
+            + (payer.isEmpty() ? QString() : QStringLiteral(" - CPF/CNPJ n° ") + payer)
+            + QStringLiteral(", A importância supra de: ") + stars(text(r, "Importancia")) + QStringLiteral(" - ")
+            + QStringLiteral("Referente a: ") + text(r, "Referente") + QStringLiteral(".");
+        // The paragraph has the room down to the place and date; the copy below never moves.
+        band.memoText(QRectF(25, 57 + dy, 161, 42), paragraph).pointSize(11).fit(smallestType);
         band.label(QRectF(100, 100 + dy, 100, 6), placeAndDate(r, "UF", "Dia mes"))
             .pointSize(10)
-            .align(Qt::AlignHCenter);
+            .align(Qt::AlignHCenter)
+            .fit(smallestType);
         band.hline(114 + dy, 112, 190, 0.25);
-        band.label(QRectF(100, 114.5 + dy, 100, 5), text(r, "Emitente")).pointSize(10).bold().align(Qt::AlignHCenter);
+        band.label(QRectF(100, 114.5 + dy, 100, 5), text(r, "Emitente"))
+            .pointSize(10)
+            .bold()
+            .align(Qt::AlignHCenter)
+            .fit(smallestType);
         band.label(QRectF(100, 121 + dy, 100, 5), QStringLiteral("RG/IE Nº ") + text(r, "Rgemitente"))
             .pointSize(9)
-            .align(Qt::AlignHCenter);
+            .align(Qt::AlignHCenter)
+            .fit(smallestType);
         band.label(QRectF(100, 127 + dy, 100, 5), QStringLiteral("CPF/CNPJ Nº ") + text(r, "Cpf"))
             .pointSize(9)
-            .align(Qt::AlignHCenter);
+            .align(Qt::AlignHCenter)
+            .fit(smallestType);
     }
 
     void standardCopy(Band& band, const QVariantMap& r, double dy, const QImage& logo)
@@ -98,22 +113,23 @@ namespace {
             .pointSize(12)
             .bold()
             .underline()
-            .align(Qt::AlignHCenter);
+            .align(Qt::AlignHCenter)
+            .fit(smallestType);
 
         // The payer.
         band.rectangle(QRectF(17, 52 + dy, 170, 32), 0.3);
         band.label(QRectF(19, 56 + dy, 30, 5), QStringLiteral("Recebi(emos) de:")).pointSize(9).bold();
-        band.label(QRectF(49, 56 + dy, 136, 5), text(r, "Reci")).pointSize(10);
+        band.label(QRectF(49, 56 + dy, 136, 5), text(r, "Reci")).pointSize(10).fit(smallestType);
         band.hline(61 + dy, 49, 185, 0.1);
         band.label(QRectF(19, 62 + dy, 30, 5), QStringLiteral("Endereço:")).pointSize(9).bold();
-        band.label(QRectF(49, 62 + dy, 136, 5), text(r, "End")).pointSize(10);
+        band.label(QRectF(49, 62 + dy, 136, 5), text(r, "End")).pointSize(10).fit(smallestType);
         band.hline(67 + dy, 49, 185, 0.1);
-        band.memoText(QRectF(19, 68 + dy, 166, 5),
+        band.memoText(QRectF(19, 68 + dy, 166, 9),
                 QStringLiteral("A importância supra de: ***") + text(r, "Importancia") + QStringLiteral("*** "))
             .pointSize(10)
-            .wrap(2);
+            .fit(smallestType);
         band.label(QRectF(19, 77.5 + dy, 30, 5), QStringLiteral("Referente:")).pointSize(9).bold();
-        band.label(QRectF(49, 77.5 + dy, 136, 5), text(r, "Referente")).pointSize(10);
+        band.label(QRectF(49, 77.5 + dy, 136, 5), text(r, "Referente")).pointSize(10).fit(smallestType);
         band.hline(82.5 + dy, 49, 185, 0.1);
 
         band.label(QRectF(17, 85 + dy, 170, 4),
@@ -124,21 +140,27 @@ namespace {
 
         // Place and date.
         band.rectangle(QRectF(17, 90 + dy, 170, 9), 0.3);
-        band.label(QRectF(19, 92 + dy, 166, 5), placeAndDate(r, "UF", "Dia mes")).pointSize(10).align(Qt::AlignHCenter);
+        band.label(QRectF(19, 92 + dy, 166, 5), placeAndDate(r, "UF", "Dia mes"))
+            .pointSize(10)
+            .align(Qt::AlignHCenter)
+            .fit(smallestType);
 
         // The issuer, with the logo at the right.
         band.rectangle(QRectF(17, 102 + dy, 170, 28), 0.3);
         band.label(QRectF(19, 106 + dy, 22, 5), QStringLiteral("Emitente:")).pointSize(9).bold();
-        band.label(QRectF(41, 106 + dy, 108, 5), text(r, "Emitente")).pointSize(10);
+        band.label(QRectF(41, 106 + dy, 108, 5), text(r, "Emitente")).pointSize(10).fit(smallestType);
         band.label(QRectF(19, 112 + dy, 22, 5), QStringLiteral("Endereço:")).pointSize(9).bold();
-        band.label(QRectF(41, 112 + dy, 108, 5), text(r, "End2")).pointSize(9);
-        band.label(QRectF(41, 119 + dy, 100, 5), text(r, "Cpf")).pointSize(10).align(Qt::AlignHCenter);
+        band.label(QRectF(41, 112 + dy, 108, 5), text(r, "End2")).pointSize(9).fit(smallestType);
+        band.label(QRectF(41, 119 + dy, 100, 5), text(r, "Cpf"))
+            .pointSize(10)
+            .align(Qt::AlignHCenter)
+            .fit(smallestType);
         band.hline(124 + dy, 51, 131, 0.25);
         band.label(QRectF(41, 124.5 + dy, 100, 4), QStringLiteral("CPF/CNPJ Nº ")).pointSize(7).align(Qt::AlignHCenter);
         band.picture(QRectF(152, 106 + dy, 32, 21), logo);
 
         band.label(QRectF(13, 133 + dy, 25, 5), QStringLiteral("Observações:")).pointSize(8).bold();
-        band.label(QRectF(38, 133 + dy, 153, 5), text(r, "Obs_recibo")).pointSize(8);
+        band.label(QRectF(38, 133 + dy, 153, 5), text(r, "Obs_recibo")).pointSize(8).fit(smallestType);
     }
 
     QImage logoPicture(const QString& file)
@@ -204,7 +226,8 @@ Report promissoryNote(const QVariantMap& note)
             QStringLiteral("Vencimento, ") + dayText + QStringLiteral(" de ") + text(note, "Mes")
                 + QStringLiteral(" de ") + yearText)
         .pointSize(10)
-        .bold();
+        .bold()
+        .fit(smallestType);
 
     band.label(QRectF(left, 37, 55, 7), QStringLiteral("NOTA PROMISSÓRIA")).pointSize(13).bold();
     band.rectangle(QRectF(78, 36, 28, 8), 0.35);
@@ -213,40 +236,52 @@ Report promissoryNote(const QVariantMap& note)
         .bold()
         .align(Qt::AlignHCenter);
     band.rectangle(QRectF(112, 36, 80, 8), 0.35);
-    band.label(QRectF(113, 37.5, 78, 6), stars(text(note, "Valor"))).pointSize(12).bold().align(Qt::AlignHCenter);
+    band.label(QRectF(113, 37.5, 78, 6), stars(text(note, "Valor")))
+        .pointSize(12)
+        .bold()
+        .align(Qt::AlignHCenter)
+        .fit(smallestType);
 
-    band.label(QRectF(left, 49, 192 - left, 5), text(note, "Aos")).pointSize(10);
+    band.label(QRectF(left, 49, 192 - left, 5), text(note, "Aos")).pointSize(10).fit(smallestType);
     band.hline(54.5, left, 192, 0.15);
     band.label(QRectF(left, 55.5, 120, 5), QStringLiteral("pagarei por esta única via de nota promissória"))
         .pointSize(10)
         .bold();
     band.label(QRectF(left, 61, 5, 5), QStringLiteral("à")).pointSize(10).bold();
+    const QString payee = text(note, "Cpf");
     band.label(QRectF(left + 5, 61, 192 - left - 5, 5),
-            text(note, "Pagarei") + QStringLiteral(" - CNPJ/CPF: ") + text(note, "Cpf"))
-        .pointSize(10);
+            printing::joinFilled(
+                { text(note, "Pagarei"), payee.isEmpty() ? QString() : QStringLiteral("CNPJ/CPF: ") + payee },
+                QStringLiteral(" - ")))
+        .pointSize(10)
+        .fit(smallestType);
     band.hline(66.5, left + 5, 192, 0.15);
-    band.memoText(QRectF(left, 69, 192 - left, 5),
+    band.memoText(QRectF(left, 69, 192 - left, 12),
             QStringLiteral("Ou a sua Ordem a quantia de ***** ") + text(note, "Ou") + QStringLiteral(" ***** ")
                 + QStringLiteral(" Em moeda corrente deste País "))
         .pointSize(10)
-        .wrap(2);
+        .fit(smallestType);
 
     const auto captionRow = [&](double y, const QString& caption, const QString& value) {
         band.label(QRectF(left, y, 24, 5), caption).pointSize(8).bold();
-        band.label(QRectF(left + 24, y, 110 - left - 24 + 10, 5), value).pointSize(9);
+        band.label(QRectF(left + 24, y, 110 - left - 24 + 10, 5), value).pointSize(9).fit(smallestType);
         band.hline(y + 5, left + 24, 120, 0.1);
     };
-    captionRow(82, QStringLiteral("Pagável em"), text(note, "Cidade") + QStringLiteral(" - ") + text(note, "Uf"));
+    captionRow(82, QStringLiteral("Pagável em"),
+        printing::joinFilled({ text(note, "Cidade"), text(note, "Uf") }, QStringLiteral(" - ")));
     captionRow(88, QStringLiteral("EMITENTE"), text(note, "Emitente"));
     captionRow(95, QStringLiteral("CPF / CNPJ"), text(note, "Cpf_emitente"));
     captionRow(101, QStringLiteral("Endereço"), text(note, "End_emitente"));
 
-    band.label(QRectF(124, 89, 68, 5), placeAndDate(note, "Uf", "Data extenso")).pointSize(9).align(Qt::AlignHCenter);
+    band.label(QRectF(124, 89, 68, 5), placeAndDate(note, "Uf", "Data extenso"))
+        .pointSize(9)
+        .align(Qt::AlignHCenter)
+        .fit(smallestType);
     band.hline(106, 128, 188, 0.3);
     band.label(QRectF(124, 106.5, 68, 4), QStringLiteral("assinatura")).pointSize(7).align(Qt::AlignHCenter);
 
     band.label(QRectF(11, 117, 24, 5), QStringLiteral("Observações:")).pointSize(8).bold();
-    band.label(QRectF(35, 117, 162, 5), text(note, "Msg")).pointSize(8);
+    band.label(QRectF(35, 117, 162, 5), text(note, "Msg")).pointSize(8).fit(smallestType);
     return report;
 }
 

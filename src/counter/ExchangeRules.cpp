@@ -50,11 +50,12 @@ bool removeItem(Database& db, qint64 itemKey, QString* error)
 
 QString placeAndDate(const company::Company& company, const QDate& today)
 {
-    return company.cidade + u'-' + company.uf + QStringLiteral(", ")
-        + QStringLiteral("%1 de %2 de %3")
-              .arg(today.day(), 2, 10, QLatin1Char('0'))
-              .arg(fmt::monthName(today.month()))
-              .arg(today.year(), 4, 10, QLatin1Char('0'));
+    const QString date = QStringLiteral("%1 de %2 de %3")
+                             .arg(today.day(), 2, 10, QLatin1Char('0'))
+                             .arg(fmt::monthName(today.month()))
+                             .arg(today.year(), 4, 10, QLatin1Char('0'));
+    return printing::joinFilled(
+        { printing::joinFilled({ company.cidade, company.uf }, QStringLiteral("-")), date }, QStringLiteral(", "));
 }
 
 VoucherTexts voucherTexts(const Voucher& voucher)
@@ -108,25 +109,31 @@ printing::Report voucherReport(const Voucher& voucher, const VoucherTexts& texts
     band.label(QRectF(4, 7, 112, 9), QStringLiteral("BÔNUS TROCA E DEVOLUÇÕES ")).pointSize(16).bold();
     band.label(QRectF(118, 7, 4, 9), QStringLiteral("|")).pointSize(16).bold();
     band.rectangle(QRectF(123, 6, 60, 11), 0.3);
-    band.label(QRectF(124, 8, 58, 7), texts.value).pointSize(12).bold().align(Qt::AlignHCenter);
+    // Over a fixed frame: a text longer than its place prints in smaller type.
+    const double smallest = 6;
+    band.label(QRectF(124, 8, 58, 7), texts.value).pointSize(12).bold().align(Qt::AlignHCenter).fit(smallest);
     band.label(QRectF(184, 7, 4, 9), QStringLiteral("|")).pointSize(16).bold();
 
     band.label(QRectF(4, 22, 60, 6), QStringLiteral("Pague por este")).pointSize(11);
     band.label(QRectF(4, 29, 38, 6), QStringLiteral("Vale a quantia de ")).pointSize(11);
-    band.memoText(QRectF(42, 29, 144, 6), texts.words).pointSize(11).bold().wrap(2);
+    band.memoText(QRectF(42, 29, 144, 12), texts.words).pointSize(11).bold().fit(smallest);
     band.label(QRectF(4, 42, 8, 6), QStringLiteral("em")).pointSize(11);
     band.label(QRectF(12, 42, 50, 6), texts.valueIn).pointSize(11).bold();
 
     band.label(QRectF(4, 56, 6, 6), QStringLiteral("A")).pointSize(11);
-    band.label(QRectF(11, 56, 98, 6), voucher.clientName).pointSize(11);
+    band.label(QRectF(11, 56, 98, 6), voucher.clientName).pointSize(11).fit(smallest);
     band.hline(62, 11, 110, 0.2);
 
-    band.label(QRectF(114, 50, 72, 6), voucher.placeAndDate).pointSize(10).align(Qt::AlignHCenter);
+    band.label(QRectF(114, 50, 72, 6), voucher.placeAndDate).pointSize(10).align(Qt::AlignHCenter).fit(smallest);
     band.hline(56, 114, 186, 0.2);
     band.hline(70, 114, 186, 0.25);
-    band.field(QRectF(114, 71, 72, 6), QStringLiteral("Empresa")).pointSize(10).bold().align(Qt::AlignHCenter);
+    band.field(QRectF(114, 71, 72, 6), QStringLiteral("Empresa"))
+        .pointSize(10)
+        .bold()
+        .align(Qt::AlignHCenter)
+        .fit(smallest);
 
-    band.label(QRectF(0, 82, 190, 6), texts.notes).pointSize(10);
+    band.label(QRectF(0, 82, 190, 12), texts.notes).pointSize(10).fit(smallest);
     return report;
 }
 

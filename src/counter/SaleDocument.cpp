@@ -24,8 +24,8 @@ namespace {
 QList<QVariantMap> saleItems(Database& db, qint64 saleKey)
 {
     // Keyed by the fields' own names: a server reports the columns in lower case.
-    static const QStringList fields
-        = { QStringLiteral("CodBarra"), QStringLiteral("Descricao"), QStringLiteral("Qtd"), QStringLiteral("ValorUni") };
+    static const QStringList fields = { QStringLiteral("CodBarra"), QStringLiteral("Descricao"), QStringLiteral("Qtd"),
+        QStringLiteral("ValorUni") };
     const sql::Result r = sql::select(db,
         QStringLiteral("SELECT %1 FROM tbItems WHERE Link = ? AND CodBarra IS NOT NULL ORDER BY Chave")
             .arg(fields.join(QStringLiteral(", "))),
@@ -60,14 +60,22 @@ Report saleDocument(const SaleDocumentData& d)
     title.rectangle(QRectF(0, 5, 140, 30));
     if (!d.logoFile.isEmpty())
         title.picture(QRectF(2, 7, 30, 26), d.logoFile);
-    title.label(QRectF(34, 7, 104, 7), c.empresa).pointSize(13).bold().align(Qt::AlignHCenter);
+    // The shop's lines go on below when long; the header boxes grow with them.
+    title.label(QRectF(34, 7, 104, 7), c.empresa).pointSize(13).bold().align(Qt::AlignHCenter).wrap();
     title
-        .label(QRectF(34, 14, 104, 5), c.telefone + QStringLiteral(" / ") + c.telefone2 + QStringLiteral("  ") + c.site)
-        .align(Qt::AlignHCenter);
+        .label(QRectF(34, 14, 104, 5),
+            joinFilled(
+                { joinFilled({ c.telefone, c.telefone2 }, QStringLiteral(" / ")), c.site }, QStringLiteral("  ")))
+        .align(Qt::AlignHCenter)
+        .wrap();
     title.label(QRectF(34, 19, 104, 5), QStringLiteral("CNPJ: %1  IE. %2  CEP: %3").arg(c.cnpj, c.ie, c.cep))
-        .align(Qt::AlignHCenter);
-    title.label(QRectF(34, 24, 104, 5), QStringLiteral("%1, %2 - %3").arg(c.end, c.cidade, c.uf))
-        .align(Qt::AlignHCenter);
+        .align(Qt::AlignHCenter)
+        .wrap();
+    title
+        .label(QRectF(34, 24, 104, 5),
+            joinFilled({ c.end, joinFilled({ c.cidade, c.uf }, QStringLiteral(" - ")) }, QStringLiteral(", ")))
+        .align(Qt::AlignHCenter)
+        .wrap();
     title.rectangle(QRectF(142, 5, 48, 30));
     title.label(QRectF(144, 6, 44, 6), saleNo).pointSize(12).bold().align(Qt::AlignHCenter);
     title.label(QRectF(144, 12, 44, 4), QStringLiteral("Documento sem valor Fiscal"))
@@ -78,12 +86,13 @@ Report saleDocument(const SaleDocumentData& d)
     title.label(QRectF(144, 22, 44, 4), QStringLiteral("Data de Recebimento ") + fmt::date(d.printedAt.date()));
     title.label(QRectF(144, 27, 44, 4), QStringLiteral("Hora de Saída ") + fmt::time(d.printedAt.time()));
 
-    // The sale and the client, in ruled rows of caption over value.
+    // The sale and the client, in ruled rows of caption over value; a long value goes on below and
+    // its row grows.
     double y = 38;
     auto cell = [&title](double x, double y0, double width, const QString& caption, const QString& value) {
         title.rectangle(QRectF(x, y0, width, 10));
         title.label(QRectF(x + 1, y0 + 0.5, width - 2, 3.5), caption).pointSize(6);
-        title.label(QRectF(x + 1, y0 + 4.5, width - 2, 5), value).pointSize(9);
+        title.label(QRectF(x + 1, y0 + 4.5, width - 2, 5), value).pointSize(9).wrap();
     };
     const QVariantMap& cl = d.client;
     cell(0, y, 50, QStringLiteral("Natureza da Operação"), QStringLiteral("Venda no Estado"));
@@ -105,10 +114,10 @@ Report saleDocument(const SaleDocumentData& d)
     cell(140, y, 50, QStringLiteral("Insc. Estadual / RG"), text(cl, "RG"));
     title.setHeight(y + 12);
 
-    // Items.
+    // Items, the last column ending a millimetre inside the frame; a long description goes on below.
     report.setColumnStart(1);
     report.addColumn(QStringLiteral("Código"), QStringLiteral("CodBarra"), 32, QStringLiteral("0000000000000"));
-    report.addColumn(QStringLiteral("Descrição"), QStringLiteral("Descricao"), 90);
+    report.addColumn(QStringLiteral("Descrição"), QStringLiteral("Descricao"), 88).wrap();
     report.addColumn(QStringLiteral("Qtd."), QStringLiteral("Qtd"), 16, QStringLiteral("0.00"), Qt::AlignRight);
     report.addColumn(
         QStringLiteral("Valor Unit."), QStringLiteral("ValorUni"), 24, QStringLiteral("#,##0.00"), Qt::AlignRight);
@@ -133,9 +142,9 @@ Report saleDocument(const SaleDocumentData& d)
     s.label(QRectF(144, 2.5, 45, 5), QStringLiteral("Valor Total: ") + d.totalText).bold();
     s.rectangle(QRectF(0, 11, w, 22));
     s.label(QRectF(2, 12, 100, 4), QStringLiteral("DADOS ADICIONAIS / OBS:")).pointSize(7).bold();
-    s.memoText(QRectF(2, 17, w - 4, 15), text(d.sale, "Obs")).wrap(3);
+    s.memoText(QRectF(2, 17, w - 4, 15), text(d.sale, "Obs")).wrap();
     s.rectangle(QRectF(0, 36, w, 24));
-    s.label(QRectF(2, 37, 150, 5), QStringLiteral("Recebi(emos) de ") + c.empresa);
+    s.label(QRectF(2, 37, 150, 5), QStringLiteral("Recebi(emos) de ") + c.empresa).wrap();
     s.label(QRectF(2, 44, 45, 4), QStringLiteral("Data de Recebimento")).pointSize(7);
     s.label(QRectF(2, 50, 45, 5), QStringLiteral("____/____/______"));
     s.hline(54, 60, 150);
@@ -168,14 +177,22 @@ Report smallPaperCoupon(const SaleDocumentData& d)
 
     const company::Company& c = d.company;
     const double w = 77.5;
+    // Every text is the customer's to keep whole: a long one goes on below and pushes the rest down.
     Band& t = report.titleBand();
-    t.label(QRectF(0, 1, w, 4), c.empresa).pointSize(8).bold().align(Qt::AlignHCenter);
-    t.label(
-         QRectF(0, 5, w, 3.5), c.end + QStringLiteral(", ") + c.bairro + QStringLiteral(", ") + c.cidade + u'-' + c.uf)
+    t.label(QRectF(0, 1, w, 4), c.empresa).pointSize(8).bold().align(Qt::AlignHCenter).wrap();
+    const QString comma = QStringLiteral(", ");
+    t.label(QRectF(0, 5, w, 3.5),
+         joinFilled({ c.end, c.bairro, joinFilled({ c.cidade, c.uf }, QStringLiteral("-")) }, comma))
         .pointSize(7)
-        .align(Qt::AlignHCenter);
-    t.label(QRectF(1, 8.5, w - 2, 3.5), QStringLiteral("Fones:") + c.telefone + u'/' + c.telefone2).pointSize(7);
-    t.label(QRectF(1, 12, w - 2, 3.5), QStringLiteral("CNPJ:") + c.cnpj + QStringLiteral("  IE:") + c.ie).pointSize(7);
+        .align(Qt::AlignHCenter)
+        .wrap();
+    t.label(QRectF(1, 8.5, w - 2, 3.5),
+         QStringLiteral("Fones:") + joinFilled({ c.telefone, c.telefone2 }, QStringLiteral("/")))
+        .pointSize(7)
+        .wrap();
+    t.label(QRectF(1, 12, w - 2, 3.5), QStringLiteral("CNPJ:") + c.cnpj + QStringLiteral("  IE:") + c.ie)
+        .pointSize(7)
+        .wrap();
     t.hline(16, 0, w);
     // The sale's own date: neither the sale nor the company has another date to show here.
     t.label(QRectF(1, 16.5, 38, 3.5),
@@ -188,7 +205,7 @@ Report smallPaperCoupon(const SaleDocumentData& d)
          QStringLiteral("Data / Hora ") + fmt::date(d.printedAt.date()) + u' ' + fmt::time(d.printedAt.time()))
         .pointSize(7);
     t.hline(24, 0, w);
-    t.label(QRectF(1, 24.5, w - 2, 3.5), QStringLiteral("CLIENTE: ") + text(d.sale, "NomeCliente")).pointSize(7);
+    t.label(QRectF(1, 24.5, w - 2, 3.5), QStringLiteral("CLIENTE: ") + text(d.sale, "NomeCliente")).pointSize(7).wrap();
     t.label(QRectF(0, 28.5, w, 4), QStringLiteral("Cupom Não Fiscal")).pointSize(8).bold().align(Qt::AlignHCenter);
     t.label(QRectF(1, 33, 30, 3.5), QStringLiteral("Descricao")).pointSize(7);
     t.label(QRectF(31, 33, 10, 3.5), QStringLiteral("Qtd")).pointSize(7).align(Qt::AlignRight);
@@ -197,16 +214,23 @@ Report smallPaperCoupon(const SaleDocumentData& d)
     t.setHeight(37);
 
     const auto subTotal = [](const RowAccess& r) { return r.number("Qtd") * r.number("ValorUni"); };
+    // The description goes on over more lines in its own column; an amount too wide for its column
+    // prints in smaller type rather than lose digits.
     Band& item = report.detail();
-    item.field(QRectF(1, 0, 30, 3.5), QStringLiteral("Descricao")).pointSize(7);
+    item.field(QRectF(1, 0, 30, 3.5), QStringLiteral("Descricao")).pointSize(7).wrap();
     item.field(QRectF(31, 0, 10, 3.5), QStringLiteral("Qtd"), QStringLiteral("0.00"))
         .pointSize(7)
-        .align(Qt::AlignRight);
+        .align(Qt::AlignRight)
+        .fit(5);
     item.label(QRectF(41.5, 0, 3, 3.5), QStringLiteral("x")).pointSize(7);
     item.field(QRectF(45, 0, 14, 3.5), QStringLiteral("ValorUni"), QStringLiteral("#,##0.00"))
         .pointSize(7)
-        .align(Qt::AlignRight);
-    item.expression(QRectF(60, 0, 16.5, 3.5), subTotal, QStringLiteral("#,##0.00")).pointSize(7).align(Qt::AlignRight);
+        .align(Qt::AlignRight)
+        .fit(5);
+    item.expression(QRectF(60, 0, 16.5, 3.5), subTotal, QStringLiteral("#,##0.00"))
+        .pointSize(7)
+        .align(Qt::AlignRight)
+        .fit(5);
     item.setHeight(3.8);
 
     Band& s = report.summary();

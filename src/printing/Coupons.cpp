@@ -1,8 +1,11 @@
 #include "printing/Coupons.h"
 
 #include "platform/Formats.h"
+#include "printing/Report.h"
 
 namespace coupon {
+
+using printing::joinFilled;
 
 namespace {
 
@@ -123,7 +126,8 @@ namespace {
     {
         s.l50(boldName ? boldOn + c.empresa + boldOff : c.empresa);
         s.l50(c.end + QStringLiteral(" - ") + c.bairro);
-        s.l50(c.cidade + u'-' + c.uf + QStringLiteral(" - Fone: ") + c.telefone + QStringLiteral(" / ") + c.telefone2);
+        s.l50(c.cidade + u'-' + c.uf + QStringLiteral(" - Fone: ")
+            + joinFilled({ c.telefone, c.telefone2 }, QStringLiteral(" / ")));
         s.l50(QStringLiteral("CNPJ:") + c.cnpj + QStringLiteral(" - IE:") + c.ie);
     }
 
@@ -134,13 +138,36 @@ namespace {
             30));
     }
 
+    // A description in pieces of the column's 28 characters, broken between words where it can be.
+    QStringList descriptionLines(const QString& description)
+    {
+        QStringList out;
+        QString rest = description.trimmed();
+        while (rest.size() > 28) {
+            qsizetype cut = rest.lastIndexOf(u' ', 28);
+            if (cut <= 0)
+                cut = 28;
+            out << rest.left(cut).trimmed();
+            rest = rest.mid(cut).trimmed();
+        }
+        out << rest;
+        return out;
+    }
+
     double itemsAndTotals(Stream& s, const QList<Item>& items, double desconto, double total)
     {
         double sum = 0;
         for (const Item& item : items) {
+            // The row an order or sale keeps before its first product is not an item.
+            if (item.descricao.trimmed().isEmpty() && item.qtd == 0 && item.valorUni == 0)
+                continue;
             const double subTotal = item.qtd * item.valorUni;
             sum += subTotal;
-            s.line(Q(quantity(item.qtd)) + D28(item.descricao) + M12(item.valorUni) + M(subTotal));
+            // The customer gets the whole description: what does not fit goes on under it.
+            const QStringList description = descriptionLines(item.descricao);
+            s.line(Q(quantity(item.qtd)) + D28(description.first()) + M12(item.valorUni) + M(subTotal));
+            for (qsizetype i = 1; i < description.size(); ++i)
+                s.line(QString(6, u' ') + description[i]);
         }
         s.line(rule());
         const auto totalLine = [&s](const QString& label, double amount) {

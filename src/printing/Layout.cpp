@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <QTextLayout>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace printing {
@@ -34,6 +35,12 @@ TextMeasure::TextMeasure()
 
 QStringList TextMeasure::breakLines(const QString& text, const FontStyle& font, double widthMm) const
 {
+    return breakLines(text, font, widthMm, nullptr, 0);
+}
+
+QStringList TextMeasure::breakLines(
+    const QString& text, const FontStyle& font, double widthMm, QString* rest, int limit) const
+{
     const double widthPx = widthMm / mmPerInch * measureDpi;
     const QFont qfont = font.toFont();
     QTextOption option;
@@ -41,7 +48,16 @@ QStringList TextMeasure::breakLines(const QString& text, const FontStyle& font, 
     QStringList out;
     QString normalized = text;
     normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    qsizetype offset = 0; // of the paragraph in the text
     for (const QString& paragraph : normalized.split(u'\n')) {
+        const qsizetype start = offset;
+        offset += paragraph.size() + 1;
+        if (rest && out.size() == limit) {
+            // Where the lines that are not wanted begin: the rest of the text, on one line.
+            *rest = normalized.mid(start);
+            rest->replace(u'\n', u' ');
+            return out;
+        }
         if (paragraph.trimmed().isEmpty()) {
             out << QString();
             continue;
@@ -51,6 +67,12 @@ QStringList TextMeasure::breakLines(const QString& text, const FontStyle& font, 
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(widthPx);
+            if (rest && out.size() == limit) {
+                *rest = normalized.mid(start + line.textStart());
+                rest->replace(u'\n', u' ');
+                layout.endLayout();
+                return out;
+            }
             QString piece = paragraph.mid(line.textStart(), line.textLength());
             while (piece.endsWith(u' '))
                 piece.chop(1);
@@ -69,6 +91,36 @@ double TextMeasure::lineHeightMm(const FontStyle& font) const
 double TextMeasure::textWidthMm(const QString& text, const FontStyle& font) const
 {
     return QFontMetricsF(font.toFont(), &m_device).horizontalAdvance(text) / measureDpi * mmPerInch;
+}
+
+QFontMetricsF TextMeasure::metrics(const FontStyle& font) const { return QFontMetricsF(font.toFont(), &m_device); }
+
+double TextMeasure::pixelsPerMm() { return measureDpi / mmPerInch; }
+
+QString TextMeasure::cutShort(const QString& text, const QFontMetricsF& metrics, double widthMm, bool mark)
+{
+    const double room = widthMm * pixelsPerMm() + 1e-6;
+    if (!mark && metrics.horizontalAdvance(text) <= room)
+        return text;
+    const QString ellipsis(ellipsisMark);
+    auto prefix = [&text](qsizetype n) {
+        QString p = text.left(n);
+        if (!p.isEmpty() && p.back().isHighSurrogate())
+            p.chop(1);
+        while (p.endsWith(u' '))
+            p.chop(1);
+        return p;
+    };
+    // The longest beginning that still leaves room for the mark.
+    qsizetype low = 0, high = text.size();
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (metrics.horizontalAdvance(prefix(mid) + ellipsis) <= room)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return prefix(low) + ellipsis;
 }
 
 namespace {
@@ -91,6 +143,26 @@ namespace {
             pageCountTexts.clear();
             heightMm = 0;
         }
+    };
+
+    // A text item as it will be printed: its lines (one, unless it wraps or fits), in which type,
+    // and how much taller than its box they come out.
+    struct TextLines {
+        QStringList lines;
+        int font = 0;
+        double lineHeight = 0;
+        double growth = 0;
+        bool cut = false;
+        bool pageCount = false;
+    };
+
+    // A wrapped text that needs more room than its box: what lies at or below `bottom` moves down
+    // by `shift + grow`, where shift is how far the text itself was pushed by those above it.
+    struct Growth {
+        double top;
+        double bottom;
+        double grow;
+        double shift = 0;
     };
 
     constexpr int reportScope = -1;
@@ -126,6 +198,9 @@ namespace {
         void flushColumns();
         void render(const Band& band, const RowAccess& row, bool fixedSize, Placed& out);
         QString itemText(const ReportItem& item, const RowAccess& row, bool& pageCount) const;
+        void shapeText(const ReportItem& item, const RowAccess& row, bool fixedSize, TextLines& out);
+        const QFontMetricsF& metricsOf(int font);
+        double lineHeightOf(int font) { return metricsOf(font).lineSpacing() / TextMeasure::pixelsPerMm(); }
         void commit(const Placed& placed, QPointF originMm);
         void openGroups(int fromLevel, const RowAccess& row);
         void closeGroups(int downToLevel, const RowAccess& row);
@@ -141,9 +216,8 @@ namespace {
         QHash<const ReportItem*, int> m_fontOf;
         QHash<const ReportItem*, int> m_slotOf;
         QHash<const Band*, double> m_heightOf;
-        QHash<const Band*, bool> m_hasMemo;
         QHash<QString, QImage> m_pictures;
-        QList<double> m_lineHeightOf; // per font index
+        QList<QFontMetricsF> m_metrics; // per font index, as far as asked for
         std::vector<Slot> m_slots;
 
         Page* m_page = nullptr;
@@ -155,18 +229,17 @@ namespace {
         int m_lastRow = -1;
         QList<QPair<int, int>> m_pageCountTexts; // page index, text index
         Placed m_scratch;
+        std::vector<TextLines> m_lines; // per item of the band being rendered
+        std::vector<Growth> m_growths;
     };
 
     void Engine::prepareBand(const Band& band, int scope)
     {
         m_heightOf.insert(&band, band.heightMm());
-        bool memo = false;
         for (const auto& item : band.items()) {
             switch (item.kind) {
             case ReportItem::Kind::Label:
             case ReportItem::Kind::Value:
-                memo = memo || item.wraps;
-                [[fallthrough]];
             case ReportItem::Kind::System:
                 m_fontOf.insert(&item, m_doc.fontIndex(item.fontStyle));
                 if (item.kind == ReportItem::Kind::System && item.system == SystemField::DetailCount) {
@@ -199,7 +272,6 @@ namespace {
                 break;
             }
         }
-        m_hasMemo.insert(&band, memo);
     }
 
     LayoutResult Engine::run()
@@ -217,8 +289,6 @@ namespace {
         prepareBand(m_report.pageFooter(), pageScope);
         if (!m_error.isEmpty())
             return { {}, m_error };
-        for (const auto& font : m_doc.fonts)
-            m_lineHeightOf << m_measure.lineHeightMm(font);
 
         startPage();
         const RowAccess firstRow(m_source, 0);
@@ -398,100 +468,155 @@ namespace {
         return item.prefix + value + item.suffix;
     }
 
+    const QFontMetricsF& Engine::metricsOf(int font)
+    {
+        while (m_metrics.size() <= font)
+            m_metrics << m_measure.metrics(m_doc.fonts.value(m_metrics.size()));
+        return m_metrics[font];
+    }
+
+    void Engine::shapeText(const ReportItem& item, const RowAccess& row, bool fixedSize, TextLines& out)
+    {
+        out = TextLines();
+        out.font = m_fontOf.value(&item);
+        QString text = itemText(item, row, out.pageCount);
+        if (text.isEmpty())
+            return;
+        const double width = item.rectMm.width();
+        const double height = item.rectMm.height();
+        // The page count is written in once the last page is known; it is never cut.
+        if (out.pageCount || item.overflow == ReportItem::Overflow::Cut) {
+            if (!out.pageCount) {
+                text.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
+                const QString shown = TextMeasure::cutShort(text, metricsOf(out.font), width, false);
+                out.cut = shown != text;
+                text = shown;
+            }
+            out.lines << text;
+            return;
+        }
+
+        int limit = item.maxLines > 0 ? item.maxLines : std::numeric_limits<int>::max();
+        if (item.overflow == ReportItem::Overflow::Fit) {
+            // Smaller type, half a point at a time, until the lines fit the box or the smallest is reached.
+            FontStyle style = item.fontStyle;
+            for (double size = style.pointSize;; size -= 0.5) {
+                style.pointSize = std::max(size, std::min(item.minPointSize, item.fontStyle.pointSize));
+                out.font = m_doc.fontIndex(style);
+                out.lineHeight = lineHeightOf(out.font);
+                out.lines = m_measure.breakLines(text, style, width);
+                limit = std::max(1, int((height + epsilon) / out.lineHeight));
+                if (out.lines.size() <= limit || style.pointSize <= item.minPointSize + 1e-9)
+                    break;
+            }
+        } else {
+            out.lineHeight = lineHeightOf(out.font);
+            out.lines = m_measure.breakLines(text, item.fontStyle, width);
+            if (fixedSize)
+                limit = std::min(limit, std::max(1, int((height + epsilon) / out.lineHeight)));
+        }
+        const QFontMetricsF& metrics = metricsOf(out.font);
+        if (out.lines.size() > limit) {
+            // The last line allowed takes as much of the rest of the text as it holds.
+            QString rest;
+            out.lines = m_measure.breakLines(text, m_doc.fonts[out.font], width, &rest, limit - 1);
+            out.lines << TextMeasure::cutShort(rest.trimmed(), metrics, width, true);
+            out.cut = true;
+        }
+        // A single character wider than the box is all a line can be too wide by.
+        for (QString& line : out.lines) {
+            const QString shown = TextMeasure::cutShort(line, metrics, width, false);
+            if (shown != line) {
+                line = shown;
+                out.cut = true;
+            }
+        }
+        if (item.overflow == ReportItem::Overflow::Wrap && !fixedSize)
+            out.growth = std::max(0.0, out.lines.size() * out.lineHeight - height);
+    }
+
     void Engine::render(const Band& band, const RowAccess& row, bool fixedSize, Placed& out)
     {
         out.clear();
-        out.heightMm = m_heightOf.value(&band);
         const auto& items = band.items();
-        const bool memos = m_hasMemo.value(&band);
 
-        // Memos that need more lines than their box push down what lies below them.
-        QList<QStringList> memoLines;
-        QList<double> memoShift, memoGrowth;
-        QList<const ReportItem*> memoItems;
-        if (memos) {
-            for (const auto& item : items) {
-                if (!item.wraps || (item.kind != ReportItem::Kind::Label && item.kind != ReportItem::Kind::Value))
-                    continue;
-                bool pageCount = false;
-                const int font = m_fontOf.value(&item);
-                const double lineHeight = m_lineHeightOf[font];
-                QStringList lines
-                    = m_measure.breakLines(itemText(item, row, pageCount), item.fontStyle, item.rectMm.width());
-                int limit = item.maxLines > 0 ? item.maxLines : int(lines.size());
-                if (fixedSize)
-                    limit = std::min(limit, std::max(1, int((item.rectMm.height() + epsilon) / lineHeight)));
-                if (lines.size() > limit)
-                    lines.resize(limit);
-                memoItems << &item;
-                memoGrowth << std::max(0.0, lines.size() * lineHeight - item.rectMm.height());
-                memoLines << std::move(lines);
+        // Every text first: wrapped ones that need more room than their boxes push down what lies
+        // below them and stretch the frames and rules they sit in.
+        m_lines.resize(items.size());
+        m_growths.clear();
+        for (size_t k = 0; k < items.size(); ++k) {
+            const ReportItem& item = items[k];
+            switch (item.kind) {
+            case ReportItem::Kind::Label:
+            case ReportItem::Kind::Value:
+            case ReportItem::Kind::Sum:
+            case ReportItem::Kind::System:
+                shapeText(item, row, fixedSize, m_lines[k]);
+                if (m_lines[k].growth > 0)
+                    m_growths.push_back({ item.rectMm.top(),
+                        std::max(item.rectMm.bottom(), item.rectMm.top() + 2 * epsilon), m_lines[k].growth });
+                break;
+            default:
+                break;
             }
-            // Sorted by top, a memo's shift depends only on memos above it.
-            QList<int> order(memoItems.size());
-            std::iota(order.begin(), order.end(), 0);
-            std::sort(order.begin(), order.end(),
-                [&](int a, int b) { return memoItems[a]->rectMm.top() < memoItems[b]->rectMm.top(); });
-            memoShift.fill(0, memoItems.size());
-            double grown = 0;
-            for (int i : order) {
-                for (int j : order)
-                    if (memoItems[j]->rectMm.bottom() <= memoItems[i]->rectMm.top() + epsilon)
-                        memoShift[i] = std::max(memoShift[i], memoShift[j] + memoGrowth[j]);
-                grown = std::max(grown, memoShift[i] + memoGrowth[i]);
-            }
-            if (!fixedSize)
-                out.heightMm += grown;
         }
-        auto shiftOf = [&](const ReportItem& item) {
-            double shift = 0;
-            for (int j = 0; j < memoItems.size(); ++j)
-                if (memoItems[j] != &item && memoItems[j]->rectMm.bottom() <= item.rectMm.top() + epsilon)
-                    shift = std::max(shift, memoShift[j] + memoGrowth[j]);
-            return shift;
+        // Sorted by top, a text's shift depends only on those that end above it.
+        std::sort(m_growths.begin(), m_growths.end(), [](const Growth& a, const Growth& b) { return a.top < b.top; });
+        for (size_t i = 0; i < m_growths.size(); ++i)
+            for (size_t j = 0; j < i; ++j)
+                if (m_growths[j].bottom <= m_growths[i].top + epsilon)
+                    m_growths[i].shift = std::max(m_growths[i].shift, m_growths[j].shift + m_growths[j].grow);
+        // Where a point of the band lands once the texts above it have grown.
+        auto moved = [this](double y) {
+            double by = 0;
+            for (const Growth& g : m_growths)
+                if (g.bottom <= y + epsilon)
+                    by = std::max(by, g.shift + g.grow);
+            return y + by;
         };
+        auto stretched = [&moved](const QRectF& r) {
+            const double top = moved(r.top());
+            return QRectF(r.left(), top, r.width(), moved(r.bottom()) - top);
+        };
+        out.heightMm = moved(m_heightOf.value(&band));
 
-        int memoIndex = 0;
-        for (const auto& item : items) {
-            const double dy = memos && !fixedSize ? shiftOf(item) : 0.0;
-            const QRectF rect = item.rectMm.translated(0, dy);
+        for (size_t k = 0; k < items.size(); ++k) {
+            const ReportItem& item = items[k];
+            const QRectF rect = item.rectMm.translated(0, moved(item.rectMm.top()) - item.rectMm.top());
             switch (item.kind) {
             case ReportItem::Kind::Label:
             case ReportItem::Kind::Value:
             case ReportItem::Kind::Sum:
             case ReportItem::Kind::System: {
-                const int font = m_fontOf.value(&item);
-                if (item.wraps && memos
-                    && (item.kind == ReportItem::Kind::Label || item.kind == ReportItem::Kind::Value)) {
-                    const double lineHeight = m_lineHeightOf[font];
-                    const QStringList& lines = memoLines[memoIndex++];
-                    for (int i = 0; i < lines.size(); ++i)
-                        if (!lines[i].isEmpty())
-                            out.texts.append(
-                                { QRectF(rect.left(), rect.top() + i * lineHeight, rect.width(), lineHeight), lines[i],
-                                    font, item.alignment });
+                const TextLines& t = m_lines[k];
+                if (t.lines.size() == 1) {
+                    if (t.lines[0].isEmpty())
+                        break;
+                    if (t.pageCount)
+                        out.pageCountTexts << int(out.texts.size());
+                    out.texts.append({ rect, t.lines[0], t.font, item.alignment, t.cut });
                     break;
                 }
-                bool pageCount = false;
-                QString text = itemText(item, row, pageCount);
-                if (text.isEmpty())
-                    break;
-                if (pageCount)
-                    out.pageCountTexts << int(out.texts.size());
-                out.texts.append({ rect, std::move(text), font, item.alignment });
+                for (int i = 0; i < t.lines.size(); ++i)
+                    if (!t.lines[i].isEmpty())
+                        out.texts.append(
+                            { QRectF(rect.left(), rect.top() + i * t.lineHeight, rect.width(), t.lineHeight),
+                                t.lines[i], t.font, item.alignment, t.cut && i == t.lines.size() - 1 });
                 break;
             }
-            case ReportItem::Kind::Line:
-                out.lines.append({ rect.topLeft(), rect.bottomRight(), item.penMm });
+            case ReportItem::Kind::Line: {
+                const QPointF from = item.rectMm.topLeft(), to = item.rectMm.bottomRight();
+                out.lines.append({ QPointF(from.x(), moved(from.y())), QPointF(to.x(), moved(to.y())), item.penMm });
                 break;
+            }
             case ReportItem::Kind::Rectangle:
-                out.rects.append({ rect, item.penMm, false });
+                out.rects.append({ stretched(item.rectMm), item.penMm, false });
                 break;
             case ReportItem::Kind::Picture:
                 if (!item.text.isEmpty())
-                    out.pictures.append({ rect, m_pictures.value(item.text), item.keepAspect });
+                    out.pictures.append({ stretched(item.rectMm), m_pictures.value(item.text), item.keepAspect });
                 else if (!item.image.isNull())
-                    out.pictures.append({ rect, item.image, item.keepAspect });
+                    out.pictures.append({ stretched(item.rectMm), item.image, item.keepAspect });
                 break;
             case ReportItem::Kind::Ean13: {
                 const QVariant value = item.value ? item.value(row) : QVariant();
@@ -535,7 +660,7 @@ namespace {
         for (const auto& l : placed.lines)
             m_page->lines.append({ l.fromMm + originMm, l.toMm + originMm, l.widthMm });
         for (const auto& t : placed.texts)
-            m_page->texts.append({ t.rectMm.translated(originMm), t.text, t.font, t.align });
+            m_page->texts.append({ t.rectMm.translated(originMm), t.text, t.font, t.align, t.cut });
     }
 
 } // namespace

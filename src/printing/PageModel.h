@@ -51,6 +51,7 @@ struct TextBox {
     QString text;
     int font = 0; // index into Document::fonts
     Qt::Alignment align = Qt::AlignLeft;
+    bool cut = false; // the text did not fit its box and ends in "…" where it was cut
 };
 
 struct LineShape {

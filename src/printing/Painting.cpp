@@ -57,9 +57,12 @@ void paintPage(QPainter& painter, const Document& document, int pageIndex)
     }
 
     QList<QFont> fonts;
+    QList<QFontMetricsF> metrics;
     fonts.reserve(document.fonts.size());
-    for (const auto& f : document.fonts)
+    for (const auto& f : document.fonts) {
         fonts << f.toFont();
+        metrics << QFontMetricsF(fonts.last(), painter.device());
+    }
     painter.setPen(Qt::black);
     int current = -1;
     for (const auto& t : page.texts) {
@@ -70,7 +73,19 @@ void paintPage(QPainter& painter, const Document& document, int pageIndex)
         Qt::Alignment align = t.align;
         if (!(align & Qt::AlignVertical_Mask))
             align |= Qt::AlignTop;
-        painter.drawText(toDevice(t.rectMm), int(align) | Qt::TextSingleLine | Qt::TextDontClip, t.text);
+        const QRectF box = toDevice(t.rectMm);
+        // Layout has made every text fit its box; one that still does not (measured on another
+        // device, or put on the page by hand) is clipped at the box's sides, never drawn over its
+        // neighbours. Only then, since every clip is written into a PDF.
+        if (current >= 0 && metrics[current].horizontalAdvance(t.text) > box.width() + 1) {
+            const double height = metrics[current].height();
+            painter.save();
+            painter.setClipRect(box.adjusted(0, -height, 0, height), Qt::IntersectClip);
+            painter.drawText(box, int(align) | Qt::TextSingleLine | Qt::TextDontClip, t.text);
+            painter.restore();
+            continue;
+        }
+        painter.drawText(box, int(align) | Qt::TextSingleLine | Qt::TextDontClip, t.text);
     }
     painter.restore();
 }

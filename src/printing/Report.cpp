@@ -51,8 +51,14 @@ ReportItem& ReportItem::withSuffix(const QString& t)
 }
 ReportItem& ReportItem::wrap(int lines)
 {
-    wraps = true;
+    overflow = Overflow::Wrap;
     maxLines = lines;
+    return *this;
+}
+ReportItem& ReportItem::fit(double smallest)
+{
+    overflow = Overflow::Fit;
+    minPointSize = smallest;
     return *this;
 }
 ReportItem& ReportItem::pen(double widthMm)
@@ -265,6 +271,15 @@ QString formatValue(const QVariant& value, const QString& mask)
     default:
         return value.toString();
     }
+}
+
+QString joinFilled(const QStringList& parts, const QString& separator)
+{
+    QStringList filled;
+    for (const QString& part : parts)
+        if (!part.trimmed().isEmpty())
+            filled << part.trimmed();
+    return filled.join(separator);
 }
 
 } // namespace printing

@@ -33,8 +33,15 @@ struct ReportItem {
     QString suffix;
     FontStyle fontStyle;
     Qt::Alignment alignment = Qt::AlignLeft;
-    bool wraps = false; // memo: broken into lines that grow the band downwards
-    int maxLines = 0; // 0: as many as the text needs
+    // What happens to a text too long for its box; nothing is ever printed outside it.
+    enum class Overflow {
+        Cut, // one line, cut short with "…"
+        Wrap, // broken into lines within the box's width that grow the band downwards
+        Fit, // broken into lines within the box, in smaller type when they need more room, then cut with "…"
+    };
+    Overflow overflow = Overflow::Cut;
+    int maxLines = 0; // Wrap: 0 for as many as the text needs; the last one kept is cut with "…"
+    double minPointSize = 6; // Fit: the smallest type it goes down to
     double penMm = 0.2;
     bool keepAspect = true;
     SystemField system = SystemField::PageNumber;
@@ -49,8 +56,13 @@ struct ReportItem {
     ReportItem& withMask(const QString& m);
     ReportItem& withPrefix(const QString& t);
     ReportItem& withSuffix(const QString& t);
-    // Breaks the text into lines within the item's width; at most `lines` when not 0.
+    // Breaks the text into lines within the item's width; at most `lines` when not 0. Items below
+    // move down and frames around it stretch as the lines need more room than the box has; in a
+    // band of fixed size (labels, page footers) the box's height is all there is.
     ReportItem& wrap(int lines = 0);
+    // Keeps the text within the box, width and height: lines as the box holds, and type down to
+    // `smallest` points when they need more. For forms printed over a fixed frame.
+    ReportItem& fit(double smallest = 6);
     ReportItem& pen(double widthMm);
     ReportItem& stretch(); // a picture fills its box instead of keeping its proportions
 };
@@ -213,5 +225,9 @@ private:
 // Shows a value as the report prints it: numbers through the mask (plain when there is none),
 // dates as dd/mm/yyyy, empty for a null value.
 QString formatValue(const QVariant& value, const QString& mask);
+
+// The parts that have something in them, joined by the separator: a text put together from
+// several fields keeps no separator for an empty one ("(81)3030-4040", not "(81)3030-4040 /  /").
+QString joinFilled(const QStringList& parts, const QString& separator);
 
 } // namespace printing

@@ -63,12 +63,16 @@ Report standardLabels(std::shared_ptr<const ReportDataSource> products)
     label.field(QRectF(1, 3.5, width - 2, 7), QStringLiteral("Descricao")).bold().align(Qt::AlignHCenter).wrap(2);
     label.field(QRectF(0, 10.8, width, 3.5), QStringLiteral("Codigo"), codeMask).align(Qt::AlignHCenter);
     label.ean13(QPointF((width - labelSymbol.totalWidthMm()) / 2, 14.5), QStringLiteral("Codigo"), labelSymbol);
-    label.field(QRectF(1, 31, 12, 4), QStringLiteral("Unidade"));
-    label.field(QRectF(0, 29.5, width, 7), QStringLiteral("Valor"), priceMask)
+    // The unit at the left, the price centred on the label between two margins as wide as the
+    // unit's place (in smaller type when it is too long for that), so the two never meet.
+    const double unitWidth = 10;
+    label.field(QRectF(1, 31, unitWidth, 4), QStringLiteral("Unidade"));
+    label.field(QRectF(unitWidth + 2, 29.5, width - 2 * (unitWidth + 2), 7), QStringLiteral("Valor"), priceMask)
         .withPrefix(QStringLiteral("R$ "))
         .pointSize(15)
         .bold()
-        .align(Qt::AlignHCenter);
+        .align(Qt::AlignHCenter)
+        .fit(9);
     return report;
 }
 

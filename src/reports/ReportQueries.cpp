@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "platform/Formats.h"
 #include "printing/Coupons.h"
+#include "printing/Report.h"
 #include "registries/ProductStock.h"
 
 #include <QMap>
@@ -222,8 +223,9 @@ QByteArray cashFlowCoupon(const CouponHeader& c, const CashFlow& flow, const Per
     s += on;
     line(L(c.empresa, 50));
     line(L(c.end + QStringLiteral(" - ") + c.bairro, 50));
-    line(
-        L(c.cidade + u'-' + c.uf + QStringLiteral(" - Fone: ") + c.telefone + QStringLiteral(" / ") + c.telefone2, 50));
+    line(L(c.cidade + u'-' + c.uf + QStringLiteral(" - Fone: ")
+            + printing::joinFilled({ c.telefone, c.telefone2 }, QStringLiteral(" / ")),
+        50));
     line(L(QStringLiteral("CNPJ:") + c.cnpj + QStringLiteral(" - IE:") + c.ie, 50));
     line(rule());
     line(QStringLiteral("-------------- FLUXO DE CAIXA RELATORIO --------------"));

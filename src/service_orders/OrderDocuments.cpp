@@ -55,24 +55,28 @@ namespace {
         return QStringLiteral("RECIBO DE ENTREGA O.S Nº ");
     }
 
-    // Caption in bold and its value right after it, on one line.
+    // Caption in bold and its value right after it. The client keeps the whole of what was typed:
+    // a long value goes on over more lines beside its caption, and a long caption (the shop's own)
+    // takes no more than half the width.
     void captionAndValue(Band& band, double x, double y, double width, const QString& caption, const QString& value)
     {
         static const TextMeasure measure;
         FontStyle bold;
         bold.bold = true;
-        const double captionWidth = caption.isEmpty() ? 0 : measure.textWidthMm(caption, bold) + 1.2;
+        const double captionWidth
+            = caption.isEmpty() ? 0 : std::min(measure.textWidthMm(caption, bold) + 1.2, width / 2);
         if (!caption.isEmpty())
-            band.label(QRectF(x, y, captionWidth, lineHeight), caption).bold();
-        band.label(QRectF(x + captionWidth, y, std::max(5.0, width - captionWidth), lineHeight), value);
+            band.label(QRectF(x, y, captionWidth, lineHeight), caption).bold().wrap();
+        band.label(QRectF(x + captionWidth, y, std::max(5.0, width - captionWidth), lineHeight), value).wrap();
     }
 
-    // A framed cell: its caption in small bold letters over the value.
+    // A framed cell: its caption in small bold letters over the value, which goes on over more
+    // lines when it is long (the row of cells grows with it).
     void cell(Band& band, double x, double y, double width, const QString& caption, const QString& value)
     {
         band.rectangle(QRectF(x, y, width, 9), 0.15);
         band.label(QRectF(x + 1, y + 0.4, width - 2, 3.8), caption).pointSize(7).bold();
-        band.label(QRectF(x + 1, y + 4.3, width - 2, 4.3), value);
+        band.label(QRectF(x + 1, y + 4.3, width - 2, 4.3), value).wrap();
     }
 
     // The shop: the logo at the left, the company's data at the right, framed on the order and
@@ -85,17 +89,19 @@ namespace {
         band.line(QPointF(95, 7), QPointF(95, 35), 0.15);
         if (!d.logoFile.isEmpty())
             band.picture(QRectF(3, 7, 89, 28), d.logoFile);
+        const QString slash = QStringLiteral(" / ");
         const QStringList lines = {
             c.empresa,
             QStringLiteral("CNPJ: %1   Insc. Estadual: %2").arg(c.cnpj, c.ie),
             c.end,
             QStringLiteral("Cep: %1 %2").arg(c.cep, c.cidade),
-            QStringLiteral("Fone(s): %1 / %2 / %3").arg(c.telefone, c.telefone2, c.telefone3),
-            QStringLiteral("%1 / %2").arg(c.site, c.email),
+            QStringLiteral("Fone(s): ") + joinFilled({ c.telefone, c.telefone2, c.telefone3 }, slash),
+            joinFilled({ c.site, c.email }, slash),
         };
+        // A long line goes on below; the frame grows with it.
         double y = 8;
         for (int i = 0; i < lines.size(); ++i) {
-            band.label(QRectF(99, y, 88, 4.4), lines[i]).bold().pointSize(i == 0 ? 10 : 8);
+            band.label(QRectF(99, y, 88, 4.4), lines[i]).bold().pointSize(i == 0 ? 10 : 8).wrap();
             y += i == 0 ? 5.4 : 4.4;
         }
     }
@@ -190,7 +196,7 @@ namespace {
                         at, [](const RowAccess& r) { return QVariant(r.number("Qtd") * r.number("ValorUni")); }, c.mask)
                     .align(c.align);
             else if (c.field == QLatin1String("Descricao"))
-                item.field(at, c.field, c.mask).align(c.align).wrap(1);
+                item.field(at, c.field, c.mask).align(c.align).wrap(); // the line grows, its rules with it
             else
                 item.field(at, c.field, c.mask).align(c.align);
         }
@@ -386,10 +392,11 @@ Report build(Kind kind, const OrderDocumentData& d)
         s.hline(50, 5, 85, 0.2);
         s.label(QRectF(5, 51, 80, lineHeight), QStringLiteral("Assinatura do Cliente")).align(Qt::AlignHCenter);
         s.hline(50, 105, 185, 0.2);
-        s.label(QRectF(105, 51, 80, lineHeight), d.company.empresa).align(Qt::AlignHCenter);
+        s.label(QRectF(105, 51, 80, lineHeight), d.company.empresa).align(Qt::AlignHCenter).wrap();
         s.setHeight(57);
         if (!d.pixPayload.isEmpty())
-            s.setHeight(pix::drawBlock(s, 58, pageWidth, d.pixPayload, o.value(QStringLiteral("VrTotal")).toDouble()) + 1);
+            s.setHeight(
+                pix::drawBlock(s, 58, pageWidth, d.pixPayload, o.value(QStringLiteral("VrTotal")).toDouble()) + 1);
         break;
     }
     case Kind::QuoteWithPrices:
@@ -441,6 +448,49 @@ Report build(Kind kind, const OrderDocumentData& d)
         s.setHeight(16);
         break;
     }
+    return report;
+}
+
+Report stateReport(RowsDataSource rows, const QString& from, const QString& to)
+{
+    Report report;
+    report.setTitle(QStringLiteral("Relatório de Serviços"));
+    report.setPage(PageSetup::a4());
+    report.setData(std::move(rows));
+    Band& t = report.titleBand();
+    t.rectangle(QRectF(0, 0, 190, 16), 0.4);
+    t.label(QRectF(2, 2, 186, 7), QStringLiteral("Relatório de Serviços")).pointSize(14).bold().align(Qt::AlignHCenter);
+    t.system(QRectF(140, 10, 48, 4.5), SystemField::DateTime).align(Qt::AlignRight);
+    t.label(QRectF(2, 10, 8, 4.5), QStringLiteral("De:")).bold();
+    t.label(QRectF(10, 10, 22, 4.5), from);
+    t.label(QRectF(33, 10, 5, 4.5), QStringLiteral("a:")).bold();
+    t.label(QRectF(38, 10, 22, 4.5), to);
+    t.setHeight(18);
+    report.detailFont().pointSize = 7;
+    report.headerFont().bold = true;
+    report.setColumnStart(1);
+    report.addColumn(QStringLiteral("Data Entrada"), QStringLiteral("Data"), 18);
+    report.addColumn(QStringLiteral("Nº O.S"), QStringLiteral("Codigo"), 12, QStringLiteral("000000"));
+    // Names, states, equipment and technicians take two lines where one is not enough.
+    report.addColumn(QStringLiteral("Cliente"), QStringLiteral("NomeCliente"), 43).wrap(2);
+    report.addColumn(QStringLiteral("Andamento"), QStringLiteral("Andamento"), 25).wrap(2);
+    report.addColumn(
+        QStringLiteral("Total"), QStringLiteral("VrTotal"), 16, QStringLiteral("####0.00"), Qt::AlignRight);
+    report.addColumn(QStringLiteral("Equipamento"), QStringLiteral("Equopamento"), 29).wrap(2);
+    report.addColumn(QStringLiteral("Pre. Entrega"), QStringLiteral("DataEntrega"), 17);
+    report.addColumn(QStringLiteral("Técnico"), QStringLiteral("Tecnico"), 21).wrap(2);
+    report.columnHeader().hline(5.5, 0, 190, 0.3);
+    report.detail().hline(4.6, 0, 190, 0.1);
+    Band& s = report.summary();
+    s.hline(1, 0, 190, 0.4);
+    s.system(QRectF(1, 2.5, 60, 4.5), SystemField::DetailCount, QStringLiteral("Total de Registro(s): ")).bold();
+    s.sum(QRectF(110, 2.5, 79, 4.5), QStringLiteral("VrTotal"), QStringLiteral("####0.00"))
+        .withPrefix(QStringLiteral("Total Geral: R$ "))
+        .bold()
+        .align(Qt::AlignRight);
+    report.pageFooter()
+        .system(QRectF(150, 2, 40, 4.5), SystemField::PageNumber, QStringLiteral("Pagina "))
+        .align(Qt::AlignRight);
     return report;
 }
 

@@ -60,6 +60,10 @@ QVariantMap readOrder(Database& db, qint64 chave);
 // The document, laid out on A4 and ready for the preview or the PDF export.
 printing::Report build(Kind kind, const OrderDocumentData& data);
 
+// "Relatório de Serviços" of the state window: one line per order (Data, Codigo, NomeCliente,
+// Andamento, VrTotal, Equopamento, DataEntrega, Tecnico), with the dates typed in its period boxes.
+printing::Report stateReport(printing::RowsDataSource rows, const QString& from, const QString& to);
+
 // The file name proposed when saving a document as PDF: "O.S 000123", "Orçamento 000123".
 QString proposedName(Kind kind, const QVariantMap& order);
 

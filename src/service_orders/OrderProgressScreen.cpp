@@ -8,11 +8,12 @@
 #include "platform/Formats.h"
 #include "platform/Prompt.h"
 #include "printing/ReportPreview.h"
-#include "widgets/PopupComboBox.h"
 #include "registries/JobRoles.h"
+#include "service_orders/OrderDocuments.h"
 #include "service_orders/OrderRules.h"
 #include "widgets/Captioned.h"
 #include "widgets/EnterMovesFocus.h"
+#include "widgets/PopupComboBox.h"
 #include "widgets/Screens.h"
 #include "widgets/TableModel.h"
 #include "widgets/UpperCaseBox.h"
@@ -315,46 +316,7 @@ printing::Report TFormPesquisa::report() const
             row[i] = row[i].isNull() ? QVariant() : QVariant(row[i].toDouble());
         rows.append(std::move(row));
     }
-
-    printing::Report report;
-    report.setTitle(QStringLiteral("Relatório de Serviços"));
-    report.setPage(printing::PageSetup::a4());
-    report.setData(std::move(rows));
-    printing::Band& t = report.titleBand();
-    t.rectangle(QRectF(0, 0, 190, 16), 0.4);
-    t.label(QRectF(2, 2, 186, 7), QStringLiteral("Relatório de Serviços")).pointSize(14).bold().align(Qt::AlignHCenter);
-    t.system(QRectF(140, 10, 48, 4.5), printing::SystemField::DateTime).align(Qt::AlignRight);
-    t.label(QRectF(2, 10, 8, 4.5), QStringLiteral("De:")).bold();
-    t.label(QRectF(10, 10, 22, 4.5), m_from->text());
-    t.label(QRectF(33, 10, 5, 4.5), QStringLiteral("a:")).bold();
-    t.label(QRectF(38, 10, 22, 4.5), m_to->text());
-    t.setHeight(18);
-    report.detailFont().pointSize = 7;
-    report.headerFont().bold = true;
-    report.setColumnStart(1);
-    report.addColumn(QStringLiteral("Data Entrada"), QStringLiteral("Data"), 18);
-    report.addColumn(QStringLiteral("Nº O.S"), QStringLiteral("Codigo"), 12, QStringLiteral("000000"));
-    report.addColumn(QStringLiteral("Cliente"), QStringLiteral("NomeCliente"), 43).wrap(1);
-    report.addColumn(QStringLiteral("Andamento"), QStringLiteral("Andamento"), 25).wrap(1);
-    report.addColumn(
-        QStringLiteral("Total"), QStringLiteral("VrTotal"), 16, QStringLiteral("####0.00"), Qt::AlignRight);
-    report.addColumn(QStringLiteral("Equipamento"), QStringLiteral("Equopamento"), 29).wrap(1);
-    report.addColumn(QStringLiteral("Pre. Entrega"), QStringLiteral("DataEntrega"), 17);
-    report.addColumn(QStringLiteral("Técnico"), QStringLiteral("Tecnico"), 21).wrap(1);
-    report.columnHeader().hline(5.5, 0, 190, 0.3);
-    report.detail().hline(4.6, 0, 190, 0.1);
-    printing::Band& s = report.summary();
-    s.hline(1, 0, 190, 0.4);
-    s.system(QRectF(1, 2.5, 60, 4.5), printing::SystemField::DetailCount, QStringLiteral("Total de Registro(s): "))
-        .bold();
-    s.sum(QRectF(110, 2.5, 79, 4.5), QStringLiteral("VrTotal"), QStringLiteral("####0.00"))
-        .withPrefix(QStringLiteral("Total Geral: R$ "))
-        .bold()
-        .align(Qt::AlignRight);
-    report.pageFooter()
-        .system(QRectF(150, 2, 40, 4.5), printing::SystemField::PageNumber, QStringLiteral("Pagina "))
-        .align(Qt::AlignRight);
-    return report;
+    return orderdocs::stateReport(std::move(rows), m_from->text(), m_to->text());
 }
 
 void TFormPesquisa::imprimir() { printing::ReportPreview::exec(report(), this); }

@@ -572,9 +572,9 @@ void TestReceipts::printingChoices()
     QCOMPARE(titles(printed[0]), 1);
     QCOMPARE(titles(printed[1]), 2);
     QCOMPARE(titles(printed[2]), 2);
+    // No payer's CPF typed: no "CPF/CNPJ n°" with nothing after it.
     QVERIFY(printed[2].pages[0].textList().join(u' ').contains(
-        QStringLiteral("Recebi(emos) de: ANA SOUZA - CPF/CNPJ n° , A importância supra de: ***Dez Reais.*** - "
-                       "Referente a: .")));
+        QStringLiteral("Recebi(emos) de: ANA SOUZA, A importância supra de: ***Dez Reais.*** - Referente a: .")));
     bool shopLogoPrinted = false;
     for (const printing::PictureBox& p : printed[0].pages[0].pictures)
         shopLogoPrinted = shopLogoPrinted || p.image.size() == shopLogo.size();

@@ -52,15 +52,17 @@ QByteArray companyBlock(bool boldName = false)
 QList<coupon::Item> items()
 {
     return { { 2, QStringLiteral("CAPACITOR ELETROLITICO 1000UF 25V"), 1.5 }, { 9876.5, QStringLiteral("FIO"), 0.1 },
-        { 1, QString(), 0 } };
+        { 0, QString(), 0 }, { 1, QString(), 0 } };
 }
 
 QByteArray itemLines()
 {
-    return "2     " + pad("CAPACITOR ELETROLITICO 1000U", 28) + pad("R$ 1,50", 12) + "R$ 3,00"
-        + CRLF // description cut to 28
-        + "9876, " + pad("FIO", 28) + pad("R$ 0,10", 12) + "R$ 987,65" + CRLF // quantity cut to 5
-        + "1     " + pad("", 28) + pad("R$ 0,00", 12) + "R$ 0,00" + CRLF; // a blank row still prints
+    return "2     " + pad("CAPACITOR ELETROLITICO", 28) + pad("R$ 1,50", 12) + "R$ 3,00" + CRLF + "      1000UF 25V"
+        + CRLF // the rest of the description, under it
+        + "9876, " + pad("FIO", 28) + pad("R$ 0,10", 12) + "R$ 987,65"
+        + CRLF // quantity cut to 5
+        // the blank row left before the first product prints nothing
+        + "1     " + pad("", 28) + pad("R$ 0,00", 12) + "R$ 0,00" + CRLF; // a row with a quantity still prints
 }
 
 QByteArray totals(const QByteArray& sub, const QByteArray& discount, const QByteArray& total)
@@ -453,7 +455,7 @@ void TestCoupons::saleReadBackByAPrinter()
     // Amounts come out in normal print, the rest of the coupon condensed again.
     QVERIFY(!condensedAtLineEnd.at(subTotal + 2));
     QVERIFY(condensedAtLineEnd.at(subTotal + 3));
-    QCOMPARE(printed.mid(subTotal - 4, 3), QString::fromLatin1(itemLines()).split(QStringLiteral("\r\n")).mid(0, 3));
+    QCOMPARE(printed.mid(subTotal - 5, 4), QString::fromLatin1(itemLines()).split(QStringLiteral("\r\n")).mid(0, 4));
     QCOMPARE(printed.last(), QString());
     QCOMPARE(printed.at(printed.size() - 5), QStringLiteral("@#$%¨&**&¨%%$$#¨%$#@!&%¨$#@!@#$#$%¨$@#@@$%$¨%$#@!$$!#"));
 }

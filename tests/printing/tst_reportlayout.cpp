@@ -70,6 +70,12 @@ private slots:
     void formCopiesAtOffset();
     void memoGrowsBandAndPushesItemsBelow();
     void ean13FollowsTheRow();
+    void overflow_data();
+    void overflow();
+    void growingTextStretchesTheFramesAroundIt();
+    void paintingNeverLeavesTheBox();
+    void joinFilledLeavesNoStraySeparator_data();
+    void joinFilledLeavesNoStraySeparator();
 
 private:
     ScopedClock m_clock { QDateTime(QDate(2024, 3, 5), QTime(14, 30, 15)) };
@@ -476,6 +482,206 @@ void TestReportLayout::ean13FollowsTheRow()
     // The first bar of each symbol follows the 11-module quiet zone.
     QVERIFY(std::abs(bars[0].rectMm.left() - (10 + 11 * module)) < 1e-3);
     QVERIFY(std::abs(bars[30].rectMm.top() - 30) < 1e-3);
+}
+
+void TestReportLayout::overflow_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("rule"); // ReportItem::Overflow
+    QTest::addColumn<int>("maxLines");
+    QTest::addColumn<bool>("label"); // in a label sheet, whose bands never grow
+    QTest::addColumn<QSizeF>("box"); // mm
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<QString>("first"); // what the first line begins with
+    QTest::addColumn<double>("pointSize");
+
+    const int cut = int(ReportItem::Overflow::Cut), wrap = int(ReportItem::Overflow::Wrap),
+              fit = int(ReportItem::Overflow::Fit);
+    const QString name = QStringLiteral("MARIA APARECIDA DOS SANTOS OLIVEIRA");
+    const int manyLines = -1; // more than two
+    const double smaller = -1; // smaller than its own 10 points, larger than the smallest 6
+    const QString service
+        = QStringLiteral("TROCA DE TELA, CONECTOR DE CARGA E BATERIA; LIMPEZA DA PLACA APÓS OXIDAÇÃO");
+    QTest::newRow("fits one line") << QStringLiteral("CARLOS") << cut << 0 << false << QSizeF(40, 4) << 1 << false
+                                   << "CARLOS" << 8.0;
+    QTest::newRow("cut where one line is all")
+        << name << cut << 0 << false << QSizeF(30, 4) << 1 << true << "MARIA A" << 8.0;
+    QTest::newRow("line breaks kept out of one line") << QStringLiteral("LINHA 1\nLINHA 2") << cut << 0 << false
+                                                      << QSizeF(100, 4) << 1 << false << "LINHA 1 LINHA 2" << 8.0;
+    // One line allowed: as much of the text as fits, not its first word.
+    QTest::newRow("one line of a wrap") << QStringLiteral("CARLOS TECNICO") << wrap << 1 << false << QSizeF(19, 4) << 1
+                                        << true << "CARLOS T" << 8.0;
+    QTest::newRow("two lines of a wrap") << QStringLiteral("CARLOS TECNICO") << wrap << 2 << false << QSizeF(19, 4) << 2
+                                         << false << "CARLOS" << 8.0;
+    QTest::newRow("more than two lines") << service << wrap << 2 << false << QSizeF(30, 4) << 2 << true << "TROCA DE"
+                                         << 8.0;
+    QTest::newRow("wrap grows the band") << service << wrap << 0 << false << QSizeF(30, 4) << manyLines << false
+                                         << "TROCA DE" << 8.0;
+    QTest::newRow("wrap in a label") << service << wrap << 0 << true << QSizeF(40, 7) << 2 << true << "TROCA DE" << 8.0;
+    QTest::newRow("fit at its size") << name << fit << 0 << false << QSizeF(120, 5) << 1 << false << name << 10.0;
+    QTest::newRow("fit in smaller type") << name << fit << 0 << false << QSizeF(70, 5) << 1 << false << name << smaller;
+    QTest::newRow("fit on two lines") << service + QStringLiteral("; TESTE GERAL DO APARELHO") << fit << 0 << false
+                                      << QSizeF(110, 5) << 2 << false << "TROCA DE TELA" << 6.0;
+    QTest::newRow("fit cut at the smallest")
+        << QString(255, u'W') << fit << 0 << false << QSizeF(136, 5) << 2 << true << "WWWWWWWW" << 6.0;
+}
+
+// Every text stays in its box: as many lines as the rule allows, each no wider than the box; what
+// is left out is marked "…" on the last line and in the page model, and nothing in the middle is lost.
+void TestReportLayout::overflow()
+{
+    QFETCH(QString, text);
+    QFETCH(int, rule);
+    QFETCH(int, maxLines);
+    QFETCH(bool, label);
+    QFETCH(QSizeF, box);
+    QFETCH(int, lines);
+    QFETCH(bool, cut);
+    QFETCH(QString, first);
+    QFETCH(double, pointSize);
+
+    Report report;
+    report.setData(RowsDataSource({ "Texto" }, { { text } }));
+    Band& band = report.detail();
+    if (label)
+        band.setColumns(2, 95);
+    ReportItem& item = band.field(QRectF(QPointF(5, 1), box), QStringLiteral("Texto"))
+                           .pointSize(rule == int(ReportItem::Overflow::Fit) ? 10 : 8);
+    if (rule == int(ReportItem::Overflow::Wrap))
+        item.wrap(maxLines);
+    else if (rule == int(ReportItem::Overflow::Fit))
+        item.fit(6);
+    band.label(QRectF(5, 1 + box.height() + 1, 40, 4), QStringLiteral("ABAIXO"));
+    const LayoutResult result = layoutReport(report);
+    QVERIFY(result.ok());
+    const Page& page = result.document.pages[0];
+    QList<TextBox> shown;
+    for (const TextBox& t : page.texts)
+        if (t.text != QStringLiteral("ABAIXO"))
+            shown << t;
+
+    if (lines < 0)
+        QVERIFY(shown.size() > 2);
+    else
+        QCOMPARE(shown.size(), lines);
+    QVERIFY2(shown[0].text.startsWith(first), qPrintable(shown[0].text));
+    const TextMeasure measure;
+    QString joined;
+    for (int i = 0; i < shown.size(); ++i) {
+        const TextBox& t = shown[i];
+        const FontStyle& font = result.document.fonts[t.font];
+        if (pointSize < 0)
+            QVERIFY2(font.pointSize < 10 && font.pointSize > 6, qPrintable(QString::number(font.pointSize)));
+        else
+            QCOMPARE(font.pointSize, pointSize);
+        QVERIFY2(measure.textWidthMm(t.text, font) <= box.width() + 0.001, qPrintable(t.text));
+        QCOMPARE(t.rectMm.left(), 15.0);
+        QCOMPARE(t.cut, cut && i == shown.size() - 1);
+        joined += (i > 0 ? QStringLiteral(" ") : QString()) + t.text;
+    }
+    QCOMPARE(shown.last().text.endsWith(u'…'), cut);
+    if (!label && rule != int(ReportItem::Overflow::Wrap)) // a fit or a cut never leaves its box
+        QVERIFY(shown.last().rectMm.top() + measure.lineHeightMm(result.document.fonts[shown.last().font])
+            <= 11 + box.height() + 0.01);
+    // What is shown is the text as typed, up to where it was cut.
+    QString expected = text;
+    expected.replace(u'\n', u' ');
+    if (cut)
+        joined.chop(1);
+    const auto letters = [](QString s) { return s.remove(u' '); };
+    QVERIFY2(letters(expected).startsWith(letters(joined)), qPrintable(joined));
+    if (!cut)
+        QCOMPARE(letters(joined), letters(expected));
+    // Below it, the next text: pushed down by the wrapped lines that need more room than the box
+    // has, in place otherwise.
+    const double grown = rule == int(ReportItem::Overflow::Wrap) && !label
+        ? std::max(0.0, shown.size() * measure.lineHeightMm(result.document.fonts[shown[0].font]) - box.height())
+        : 0.0;
+    QVERIFY(std::abs(page.findText(QStringLiteral("ABAIXO"))->rectMm.top() - (10 + 2 + box.height() + grown)) < 0.01);
+}
+
+// A cell of a form: its frame, the rule beside it and the frame of the cell next to it stretch
+// with a value that takes more lines than the cell has; the next row moves down as a whole.
+void TestReportLayout::growingTextStretchesTheFramesAroundIt()
+{
+    const QString name = QStringLiteral("MARIA APARECIDA DOS SANTOS OLIVEIRA DE ALBUQUERQUE");
+    Report report;
+    report.setData(RowsDataSource({ "Nome", "Cic" }, { { name, QStringLiteral("123.456.789-09") } }));
+    Band& band = report.titleBand();
+    band.rectangle(QRectF(0, 0, 50, 9));
+    band.label(QRectF(1, 0.4, 48, 3.8), QStringLiteral("Cliente")).pointSize(7).bold();
+    band.field(QRectF(1, 4.3, 48, 4.3), QStringLiteral("Nome")).wrap();
+    band.rectangle(QRectF(50, 0, 40, 9));
+    band.label(QRectF(51, 0.4, 38, 3.8), QStringLiteral("CPF/CNPJ:")).pointSize(7).bold();
+    band.field(QRectF(51, 4.3, 38, 4.3), QStringLiteral("Cic")).wrap();
+    band.line(QPointF(95, 0), QPointF(95, 9));
+    band.rectangle(QRectF(0, 9, 90, 9));
+    band.label(QRectF(1, 13.3, 88, 4.3), QStringLiteral("Endereço"));
+    const LayoutResult result = layoutReport(report);
+    QVERIFY(result.ok());
+    const Page& page = result.document.pages[0];
+
+    QStringList nameLines;
+    for (const TextBox& t : page.texts)
+        if (t.rectMm.left() == 11 && t.rectMm.top() >= 14.3 - 0.01 && t.text != QStringLiteral("Endereço"))
+            nameLines << t.text;
+    QVERIFY(nameLines.size() >= 2);
+    QCOMPARE(nameLines.join(u' '), name);
+    const double growth = nameLines.size() * TextMeasure().lineHeightMm(FontStyle()) - 4.3;
+    const auto near = [](double a, double b) { return std::abs(a - b) < 0.01; };
+    QCOMPARE(page.rects.size(), 3);
+    QVERIFY(near(page.rects[0].rectMm.height(), 9 + growth)); // the cell around the name
+    QVERIFY(near(page.rects[1].rectMm.height(), 9 + growth)); // and the one beside it: one row
+    QVERIFY(near(page.rects[1].rectMm.top(), 10));
+    QVERIFY(near(page.lines[0].toMm.y() - page.lines[0].fromMm.y(), 9 + growth));
+    QVERIFY(near(page.rects[2].rectMm.top(), 10 + 9 + growth)); // the next row, whole
+    QVERIFY(near(page.rects[2].rectMm.height(), 9));
+    QVERIFY(near(page.findText(QStringLiteral("Endereço"))->rectMm.top(), 10 + 13.3 + growth));
+    QVERIFY(near(page.findText(QStringLiteral("123.456.789-09"))->rectMm.top(), 14.3)); // beside, not below
+}
+
+// Layout makes texts fit; a text that still does not (put on the page by hand here) is clipped at
+// the sides of its box rather than drawn over its neighbour.
+void TestReportLayout::paintingNeverLeavesTheBox()
+{
+    Document doc;
+    doc.setup = PageSetup::custom(80, 20);
+    doc.fonts << FontStyle();
+    Page& page = doc.pages.emplace_back();
+    page.texts.append({ QRectF(5, 5, 20, 5), QString(30, u'W'), 0, Qt::AlignLeft });
+    page.texts.append({ QRectF(5, 12, 70, 5), QStringLiteral("WWW"), 0, Qt::AlignRight });
+    const double dpi = 300;
+    const QImage image = renderPage(doc, 0, dpi);
+    const auto inked = [&](double x1, double y1, double x2, double y2) {
+        const double k = dpi / 25.4;
+        for (int y = int(y1 * k); y < int(y2 * k); ++y)
+            for (int x = int(x1 * k); x < int(x2 * k); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    return true;
+        return false;
+    };
+    QVERIFY(inked(5, 5, 25, 10)); // the long text, inside its box
+    QVERIFY(!inked(25.3, 4, 80, 11)); // and nothing of it beyond
+    QVERIFY(inked(60, 12, 75, 17)); // a text that fits is drawn whole
+}
+
+void TestReportLayout::joinFilledLeavesNoStraySeparator_data()
+{
+    QTest::addColumn<QStringList>("parts");
+    QTest::addColumn<QString>("joined");
+    QTest::newRow("all") << QStringList { "(81)3030-4040", "(81)99999-1234", "(81)3222-1111" }
+                         << "(81)3030-4040 / (81)99999-1234 / (81)3222-1111";
+    QTest::newRow("two empty") << QStringList { "(81)3030-4040", "", "  " } << "(81)3030-4040";
+    QTest::newRow("first empty") << QStringList { "", "(81)99999-1234" } << "(81)99999-1234";
+    QTest::newRow("none") << QStringList { "", "" } << "";
+}
+
+void TestReportLayout::joinFilledLeavesNoStraySeparator()
+{
+    QFETCH(QStringList, parts);
+    QFETCH(QString, joined);
+    QCOMPARE(joinFilled(parts, QStringLiteral(" / ")), joined);
 }
 
 QTEST_MAIN(TestReportLayout)
