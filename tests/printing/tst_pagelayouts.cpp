@@ -11,6 +11,8 @@
 #include "cash/ReceiptLayouts.h"
 #include "counter/ExchangeRules.h"
 #include "counter/SaleDocument.h"
+#include "counter/TillReports.h"
+#include "counter/TillSessions.h"
 #include "data/Query.h"
 #include "data/Schema.h"
 #include "data/Table.h"
@@ -309,9 +311,10 @@ bool Shop::fill(Fill fill, const QString& logoFile)
     m_fill = fill;
     m_error.clear();
     const bool wide = fill == Fill::Widest;
-    for (const char* t : { "empresa", "tbCliente", "tbfornecedor", "tbFunciocario", "tbProdutos", "TOrdemServico",
-             "tbitemsordem", "tbVendas", "tbItems", "tbreceber", "tbpagar", "cadastro", "BD_NP", "tbCamposRef",
-             "tb_mensagems", "logo", "USUARIOS" }) {
+    for (const char* t :
+        { "empresa", "tbCliente", "tbfornecedor", "tbFunciocario", "tbProdutos", "TOrdemServico", "tbitemsordem",
+            "tbVendas", "tbItems", "tbreceber", "tbpagar", "cadastro", "BD_NP", "tbCamposRef", "tb_mensagems", "logo",
+            "tbCaixaSessao", "tbCaixaMovimento", "tbCaixaVenda", "tbCaixaContagem", "USUARIOS" }) {
         if (QByteArray(t) == "USUARIOS")
             continue; // the operator's name is handed to the sale document directly
         if (!sql::exec(m_db, QStringLiteral("DELETE FROM %1").arg(schema::quote(QString::fromLatin1(t)))).ok())
@@ -378,6 +381,26 @@ bool Shop::fill(Fill fill, const QString& logoFile)
                 { { "Codigo", number(700 + i) }, { "DocParcela", wide ? 999999.0 : double(i + 1) },
                     { "DataEmissao", today.addDays(-20) }, { "DataVencimento", today.addDays(-10 + 5 * i) },
                     { "DataPagamento", i < 2 ? QVariant(today.addDays(-i)) : QVariant() } });
+    // A till session of the day, closed with a difference, that took the first sale.
+    const QString cashier = wide ? widestText(50) : QStringLiteral("ANA ATENDENTE");
+    const QVariant session = insert(QStringLiteral("tbCaixaSessao"),
+        { { "Operador", cashier }, { "Computador", wide ? widestText(100) : QStringLiteral("CAIXA-01") },
+            { "DataAbertura", today }, { "HoraAbertura", QTime(8, 0) }, { "Troco", wide ? 999999.99 : 100.0 },
+            { "Fechado", yes }, { "DataFechamento", today }, { "HoraFechamento", QTime(18, 30) },
+            { "FechadoPor", wide ? widestText(50) : QStringLiteral("MARIA GERENTE") },
+            { "Obs", wide ? widestText(255) : QStringLiteral("FALTOU MOEDA DE 5 CENTAVOS") } });
+    insert(QStringLiteral("tbCaixaVenda"),
+        { { "Sessao", session },
+            { "Venda", sql::select(m_db, QStringLiteral("SELECT MIN(Chave) FROM tbVendas")).scalar() } });
+    for (const char* kind : { "SANGRIA", "SUPRIMENTO" })
+        insert(QStringLiteral("tbCaixaMovimento"),
+            { { "Sessao", session }, { "Tipo", QString::fromLatin1(kind) }, { "Valor", wide ? 999999.99 : 40.0 },
+                { "Motivo", wide ? widestText(100) : QStringLiteral("DEPOSITO NO BANCO") }, { "Operador", cashier },
+                { "Data", today }, { "Hora", QTime(11, 0) } });
+    for (const char* form : { "DINHEIRO", "PIX" })
+        insert(QStringLiteral("tbCaixaContagem"),
+            { { "Sessao", session }, { "Forma", QString::fromLatin1(form) }, { "Esperado", wide ? 999999.99 : 214.6 },
+                { "Contado", wide ? 999999.99 : 209.6 }, { "Diferenca", wide ? -999999.99 : -5.0 } });
     insert(QStringLiteral("cadastro"), { { "Codigo", number(42) } });
     insert(QStringLiteral("BD_NP"), { { "Codigo", number(8) } });
     if (wide)
@@ -651,6 +674,18 @@ const QList<PageLayout>& pageLayouts()
                 const auto c = reports::sellerCommission(db, seller, period, reports::CommissionKind::All);
                 return report(reports::sellerCommissionReport(
                     c, reports::CommissionKind::All, period, fmt::formatFloat("000", seller), c.seller.nome));
+            } },
+        { "till-closing",
+            [=](Database& db, Fill, const QString&) {
+                const qint64 session
+                    = sql::select(db, QStringLiteral("SELECT MAX(Chave) FROM tbCaixaSessao")).scalar().toLongLong();
+                return report(till::closingReport(
+                    till::closing(db, session), company::read(db), QDateTime(today, QTime(18, 31))));
+            } },
+        { "till-closings",
+            [=](Database& db, Fill, const QString&) {
+                return report(till::closedSessionsReport(
+                    till::closedSessions(db, period.from, period.to, false), period.from, period.to));
             } },
         { "technician-commission",
             [=](Database& db, Fill, const QString&) {
