@@ -388,6 +388,8 @@ bool Shop::fill(Fill fill, const QString& logoFile)
             { "DataAbertura", today }, { "HoraAbertura", QTime(8, 0) }, { "Troco", wide ? 999999.99 : 100.0 },
             { "Fechado", yes }, { "DataFechamento", today }, { "HoraFechamento", QTime(18, 30) },
             { "FechadoPor", wide ? widestText(50) : QStringLiteral("MARIA GERENTE") },
+            { "Esperado", wide ? 999999.99 : 429.2 }, { "Contado", wide ? 999999.99 : 419.2 },
+            { "Diferenca", wide ? -999999.99 : -10.0 },
             { "Obs", wide ? widestText(255) : QStringLiteral("FALTOU MOEDA DE 5 CENTAVOS") } });
     insert(QStringLiteral("tbCaixaVenda"),
         { { "Sessao", session },
