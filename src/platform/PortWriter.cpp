@@ -125,9 +125,11 @@ namespace {
             if (!m_wasPending) {
                 sigset_t pending;
                 sigpending(&pending);
+                // The write's SIGPIPE is sent to this thread and is pending here, blocked: taking
+                // it returns at once.
                 if (sigismember(&pending, SIGPIPE) == 1) {
-                    const timespec now { 0, 0 };
-                    sigtimedwait(&m_pipe, nullptr, &now);
+                    int taken = 0;
+                    sigwait(&m_pipe, &taken);
                 }
             }
             pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
