@@ -30,7 +30,10 @@ QString tableName(Book book)
 
 Filter paidAfter(const QDate& threshold) { return Filter::gt(pagamento, threshold); }
 
-Filter paidBefore(const QDate& threshold) { return Filter::lt(pagamento, threshold); }
+Filter paidBefore(const QDate& threshold)
+{
+    return threshold == usualThreshold() ? Filter::openBill(pagamento) : Filter::lt(pagamento, threshold);
+}
 
 Filter dueBetween(const QDate& from, const QDate& to)
 {

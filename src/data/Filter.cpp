@@ -14,7 +14,7 @@ Filter Filter::cond(const QString& field, Op op, const QVariant& value)
     return f;
 }
 
-Filter Filter::openBill(const QString& field) { return lt(field, QDate(1990, 1, 1)); }
+Filter Filter::openBill(const QString& field) { return cond(field, Op::OpenBill, {}); }
 
 Filter Filter::all(const QList<Filter>& parts)
 {
@@ -72,6 +72,8 @@ QString Filter::toSql(const schema::TableDef& table, QVariantList& binds, QStrin
         return col + op + u'?';
     };
     switch (m_op) {
+    case Op::OpenBill:
+        return schema::openBillCondition(f->name);
     case Op::IsNull:
         return col + QStringLiteral(" IS NULL");
     case Op::NotNull:

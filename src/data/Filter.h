@@ -15,7 +15,7 @@ struct TableDef;
 // so "earlier than 01/01/1990" holds for an empty payment date (the open-bill convention).
 class Filter {
 public:
-    enum class Op { Eq, Ne, Lt, Le, Gt, Ge, IsNull, NotNull, BeginsWith, Contains };
+    enum class Op { Eq, Ne, Lt, Le, Gt, Ge, IsNull, NotNull, BeginsWith, Contains, OpenBill };
 
     Filter() = default; // matches everything
 
@@ -29,7 +29,9 @@ public:
     static Filter notNull(const QString& field) { return cond(field, Op::NotNull, {}); }
     static Filter beginsWith(const QString& field, const QString& text) { return cond(field, Op::BeginsWith, text); }
     static Filter contains(const QString& field, const QString& text) { return cond(field, Op::Contains, text); }
-    // An open bill: payment date empty or earlier than 01/01/1990.
+    // An open bill: payment date empty or earlier than 01/01/1990. Written with the date as a
+    // constant, word for word the condition of the open-bills index, so both engines' planners
+    // may answer it from that index instead of walking every settled bill.
     static Filter openBill(const QString& field = QStringLiteral("DataPagamento"));
 
     static Filter all(const QList<Filter>& parts);
@@ -41,7 +43,8 @@ public:
 
     // SQL for the WHERE clause (without the word), appending the values to bind. Fields are checked
     // against the table; an unknown field gives an empty text and sets error.
-    QString toSql(const schema::TableDef& table, QVariantList& binds, QString* error, const Dialect& dialect = Dialect()) const;
+    QString toSql(
+        const schema::TableDef& table, QVariantList& binds, QString* error, const Dialect& dialect = Dialect()) const;
 
 private:
     enum class Kind { All, Any, Cond };

@@ -279,11 +279,11 @@ const TableDef* table(const QString& name)
     return byName.value(n, nullptr);
 }
 
-QString openBillCondition()
+QString openBillCondition(const QString& field)
 {
     // Written with a constant date, not a bound one, so that both engines see at planning time
     // that a query with this very condition may read the index of open bills alone.
-    return QStringLiteral("%1 IS NULL OR %1 < '1990-01-01'").arg(quote(QStringLiteral("DataPagamento")));
+    return QStringLiteral("%1 IS NULL OR %1 < '1990-01-01'").arg(quote(field));
 }
 
 QString quote(const QString& identifier)

@@ -63,7 +63,7 @@ QVariant fromStorage(const Field& field, const QVariant& stored);
 // The open-bill condition over DataPagamento of the bills tables (empty, or before 01/01/1990), as
 // SQL text: the index of open bills holds the rows that meet it, and a filter written with the
 // same text lets the database read that index.
-QString openBillCondition();
+QString openBillCondition(const QString& field = QStringLiteral("DataPagamento"));
 
 // Quotes an identifier for SQL, in lower case (see Dialect). Only names from the catalogue may
 // ever be quoted into SQL.

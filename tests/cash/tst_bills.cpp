@@ -7,6 +7,7 @@
 #include "cash/PayablesCoupon.h"
 #include "cash/PayablesScreen.h"
 #include "data/Query.h"
+#include "data/Schema.h"
 #include "data/Table.h"
 #include "platform/EntryLists.h"
 #include "printing/Painting.h"
@@ -22,6 +23,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -126,6 +129,8 @@ private Q_SLOTS:
     void searchThresholds_data();
     void searchThresholds();
     void overdueAndCurrentMonth();
+    void openBillsReadTheirIndex_data();
+    void openBillsReadTheirIndex();
     void reminderOfTheDay();
     void settleServiceOrder_data();
     void settleServiceOrder();
@@ -633,6 +638,53 @@ void TestBills::overdueAndCurrentMonth()
     QCOMPARE(screen.toBox()->text(), QStringLiteral("29/02/2024"));
     QCOMPARE(shown(screen.table(), QStringLiteral("Fantasia")), QStringList({ "FIM", "HOJE", "ONTEM" }));
     QCOMPARE(screen.totalLabel()->text(), QStringLiteral("Total: 22,00"));
+}
+
+void TestBills::openBillsReadTheirIndex_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("dueToday");
+    QTest::newRow("receivables due today") << QStringLiteral("tbreceber") << true;
+    QTest::newRow("receivables overdue") << QStringLiteral("tbreceber") << false;
+    QTest::newRow("payables due today") << QStringLiteral("tbpagar") << true;
+    QTest::newRow("payables overdue") << QStringLiteral("tbpagar") << false;
+}
+
+// The due-bill alert runs at every start; after years of settled bills it must read the index of
+// open bills, which only a condition written as that index's own lets the planner use.
+void TestBills::openBillsReadTheirIndex()
+{
+    QFETCH(QString, table);
+    QFETCH(bool, dueToday);
+    const QDate today(2024, 2, 15);
+    const Filter f = dueToday ? bills::dueOn(today) : bills::overdue(today);
+    QVariantList binds;
+    QString error;
+    const QString where = f.toSql(*schema::table(table), binds, &error, db().dialect());
+    QVERIFY2(!where.isEmpty(), qPrintable(error));
+    QCOMPARE(binds.size(), 1); // the due date alone; the open-bill cut-off is part of the text
+    const bool pg = testengine::postgres();
+    QSqlQuery q(db().sql());
+    if (pg) // on a table this small the planner would rather scan it all
+        QVERIFY(q.exec(QStringLiteral("SET enable_seqscan = off")));
+    // PostgreSQL explains no prepared statement: the test's own date goes into the text there.
+    const QString from
+        = (pg ? QStringLiteral("EXPLAIN SELECT * FROM ") : QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM "))
+        + schema::quote(table) + QStringLiteral(" WHERE ");
+    if (pg) {
+        QVERIFY2(q.exec(from + QString(where).replace(u'?', u'\'' + binds.first().toString() + u'\'')),
+            qPrintable(q.lastError().text()));
+    } else {
+        QVERIFY(q.prepare(from + where));
+        q.addBindValue(binds.first());
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
+    QString plan;
+    while (q.next())
+        plan += q.value(pg ? 0 : 3).toString() + u'\n';
+    if (pg)
+        QVERIFY(QSqlQuery(db().sql()).exec(QStringLiteral("RESET enable_seqscan")));
+    QVERIFY2(plan.contains(QStringLiteral("byvencimentoaberto"), Qt::CaseInsensitive), qPrintable(plan));
 }
 
 void TestBills::reminderOfTheDay()
