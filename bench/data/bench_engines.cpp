@@ -211,11 +211,20 @@ void paint(const TableModel& model)
             benchmark::DoNotOptimize(model.index(r, c).data(Qt::EditRole));
 }
 
-// The bare reference of a page in name order: a whole record for the cursor and the grid's rows.
-QString namePage(bool fromEnd)
+// The name order as the engine's index holds it (PostgreSQL puts empty names last unless told), so
+// that the references read the index as the cursor does instead of sorting the whole table.
+QString nameOrder(const Fixture& f, bool fromEnd = false)
 {
-    return QStringLiteral("SELECT * FROM tbcliente ORDER BY nome%1, chave%2 LIMIT %3")
-        .arg(fromEnd ? QStringLiteral(" DESC") : QString(), fromEnd ? QStringLiteral(" DESC") : QString())
+    const Dialect& d = f.db.dialect();
+    return fromEnd ? d.descending(QStringLiteral("nome")) + QStringLiteral(", chave DESC")
+                   : d.ascending(QStringLiteral("nome")) + QStringLiteral(", chave");
+}
+
+// The bare reference of a page in name order: a whole record for the cursor and the grid's rows.
+QString namePage(const Fixture& f, bool fromEnd)
+{
+    return QStringLiteral("SELECT * FROM tbcliente ORDER BY %1 LIMIT %2")
+        .arg(nameOrder(f, fromEnd))
         .arg(TableModel::pageSize);
 }
 
@@ -265,7 +274,7 @@ void nextRecord(Fixture& f)
 void nextBare(Fixture& f)
 {
     Table& t = openCursor(f);
-    f.bare(QStringLiteral("SELECT * FROM tbcliente WHERE (nome, chave) > (?, ?) ORDER BY nome, chave LIMIT 1"),
+    f.bare(QStringLiteral("SELECT * FROM tbcliente WHERE (nome, chave) > (?, ?) ORDER BY %1 LIMIT 1").arg(nameOrder(f)),
         { t.value(QStringLiteral("Nome")), t.rowId() });
 }
 
@@ -288,7 +297,7 @@ void findName(Fixture& f)
 
 void findNameBare(Fixture& f)
 {
-    f.bare(QStringLiteral("SELECT * FROM tbcliente WHERE nome >= ? ORDER BY nome, chave LIMIT 1"),
+    f.bare(QStringLiteral("SELECT * FROM tbcliente WHERE nome >= ? ORDER BY %1 LIMIT 1").arg(nameOrder(f)),
         { typedNames()[typed++ % typedNames().size()] });
 }
 
@@ -381,9 +390,9 @@ void roundTrip(Fixture& f)
     BENCHMARK(name##_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(iterations);
 
 KV_COMPARED(
-    OpenAtLastWithGridPage, openAtLastWithGrid, [](Fixture& f) { f.bare(namePage(true)); }, 300)
+    OpenAtLastWithGridPage, openAtLastWithGrid, [](Fixture& f) { f.bare(namePage(f, true)); }, 300)
 KV_COMPARED(
-    OpenAtFirstWithGridPage, openAtFirstWithGrid, [](Fixture& f) { f.bare(namePage(false)); }, 300)
+    OpenAtFirstWithGridPage, openAtFirstWithGrid, [](Fixture& f) { f.bare(namePage(f, false)); }, 300)
 KV_COMPARED(NextRecord, nextRecord, nextBare, 1000)
 KV_COMPARED(FindName, findName, findNameBare, 500)
 KV_COMPARED(FindCode, findCode, findCodeBare, 500)
