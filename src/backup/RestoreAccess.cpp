@@ -5,32 +5,12 @@
 #include "data/Query.h"
 #include "platform/Folders.h"
 
-#include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace restoreaccess {
 
 namespace {
-
-    // Opening the staged database makes it the program's current one; the program's own stays so.
-    class KeepCurrent {
-    public:
-        KeepCurrent()
-            : m_db(Database::current())
-        {
-        }
-        ~KeepCurrent()
-        {
-            if (m_db)
-                m_db->makeCurrent();
-        }
-        KeepCurrent(const KeepCurrent&) = delete;
-        KeepCurrent& operator=(const KeepCurrent&) = delete;
-
-    private:
-        QPointer<Database> m_db;
-    };
 
     const QString unchanged = QStringLiteral(" Nada foi alterado.");
 
@@ -56,7 +36,8 @@ bool admit(const QString& folder, const AskPassword& askPassword, QString* probl
 {
     if (!Database::existsIn(folder))
         return true;
-    const KeepCurrent keep;
+    // Opening the staged database makes it the program's current one; the program's own stays so.
+    const KeepCurrentDatabase keep;
     Database staged;
     if (!staged.open(folder))
         return refuse(problem, QStringLiteral("O banco de dados do Back-up não pode ser usado: %1").arg(staged.errorText()));

@@ -3,6 +3,7 @@
 #include "data/Dialect.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -133,6 +134,26 @@ private:
     bool m_tablePasswordOk = false;
     QString m_tablePassword; // kept in memory only, as the old engine kept it for the session
     int m_depth = 0;
+};
+
+// Puts back the program's current database when it goes out of scope: opening a second database
+// (a backup's, a copy being written) makes that one current.
+class KeepCurrentDatabase {
+public:
+    KeepCurrentDatabase()
+        : m_db(Database::current())
+    {
+    }
+    ~KeepCurrentDatabase()
+    {
+        if (m_db)
+            m_db->makeCurrent();
+    }
+    KeepCurrentDatabase(const KeepCurrentDatabase&) = delete;
+    KeepCurrentDatabase& operator=(const KeepCurrentDatabase&) = delete;
+
+private:
+    QPointer<Database> m_db;
 };
 
 // Commits when told to; rolls back when it goes out of scope otherwise.

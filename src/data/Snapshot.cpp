@@ -5,7 +5,6 @@
 #include "data/Schema.h"
 #include "data/StockLedger.h"
 
-#include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -157,24 +156,6 @@ bool beginSnapshot(Database& db)
 void endSnapshot(Database& db) { QSqlQuery(db.sql()).exec(QStringLiteral("ROLLBACK")); }
 
 // Opening a second database makes it the program's current one; the program's own stays current.
-class KeepCurrent {
-public:
-    KeepCurrent()
-        : m_db(Database::current())
-    {
-    }
-    ~KeepCurrent()
-    {
-        if (m_db)
-            m_db->makeCurrent();
-    }
-    KeepCurrent(const KeepCurrent&) = delete;
-    KeepCurrent& operator=(const KeepCurrent&) = delete;
-
-private:
-    QPointer<Database> m_db;
-};
-
 // Copies into target inside one transaction, with the running stock made once from the copied
 // movements instead of row by row as they arrive.
 bool copyInto(Database& source, Database& target, QString* error)
@@ -200,7 +181,7 @@ bool write(Database& source, const QString& folder, QString* error)
             *error = QStringLiteral("Já existe um banco de dados em \"%1\".").arg(folder);
         return false;
     }
-    KeepCurrent keep;
+    KeepCurrentDatabase keep;
     Database target;
     // The new file starts as a delivered database; everything in it is replaced by the copy.
     const Database::Provisioning p { QStringLiteral("-"), QStringLiteral("-") };
@@ -221,7 +202,7 @@ bool write(Database& source, const QString& folder, QString* error)
 
 bool load(Database& target, const QString& folder, QString* error)
 {
-    KeepCurrent keep;
+    KeepCurrentDatabase keep;
     Database source;
     if (!source.open(folder)) {
         if (error)
