@@ -287,24 +287,27 @@ CopyResult storeNextMonthCopy(Database& db, Book book, const Remembered& remembe
     }
     result.due = fmt::addMonths(due.value, 1);
     const schema::TableDef& def = *schema::table(tableName(book));
-    Transaction transaction(db);
-    QString lockError;
-    if (!transaction.ok() || !sql::lockNumbering(db, def.name, &lockError)) {
-        result.error = lockError.isEmpty() ? db.errorText() : lockError;
-        return result;
-    }
-    result.codigo = nextDocument(db, book);
-    const sql::Result r = sql::exec(db,
-        QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7) VALUES (?, ?, ?, ?, ?, ?)")
-            .arg(schema::quote(def.name), column(def, "Codigo"), column(def, "Fantasia"), column(def, "Nome"),
-                column(def, "Valordocumento"), column(def, "DataEmissao"), column(def, "DataVencimento")),
-        { result.codigo, remembered.fantasia.isEmpty() ? QVariant() : QVariant(remembered.fantasia),
-            remembered.nome.isEmpty() ? QVariant() : QVariant(remembered.nome), fmt::roundTo(amount.value, 2),
-            sql::date(today), sql::date(result.due) });
-    if (!r.ok() || !transaction.commit()) {
-        result.error = r.ok() ? db.errorText() : r.error;
-        return result;
-    }
+    // Numbered and stored as one unit, repeated whole if another computer held the table too long.
+    const bool stored = db.atomically(QStringLiteral("cadastrar a conta do mês seguinte"), [&] {
+        QString lockError;
+        if (!sql::lockNumbering(db, def.name, &lockError)) {
+            db.setError(lockError);
+            return false;
+        }
+        result.codigo = nextDocument(db, book);
+        const sql::Result r = sql::exec(db,
+            QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7) VALUES (?, ?, ?, ?, ?, ?)")
+                .arg(schema::quote(def.name), column(def, "Codigo"), column(def, "Fantasia"), column(def, "Nome"),
+                    column(def, "Valordocumento"), column(def, "DataEmissao"), column(def, "DataVencimento")),
+            { result.codigo, remembered.fantasia.isEmpty() ? QVariant() : QVariant(remembered.fantasia),
+                remembered.nome.isEmpty() ? QVariant() : QVariant(remembered.nome), fmt::roundTo(amount.value, 2),
+                sql::date(today), sql::date(result.due) });
+        if (!r.ok())
+            db.setError(QStringLiteral("Não foi possível cadastrar a conta do mês seguinte: %1").arg(r.error));
+        return r.ok();
+    });
+    if (!stored)
+        result.error = db.errorText();
     return result;
 }
 

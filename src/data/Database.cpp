@@ -204,6 +204,7 @@ bool Database::run(QSqlDatabase& db, const QString& statement, const QVariantLis
 {
     QSqlQuery q(db);
     if (!execute(q, statement, binds)) {
+        noteFailure(q.lastError());
         fail(q.lastError().text());
         return false;
     }
@@ -305,7 +306,8 @@ bool Database::openExisting()
     QSqlDatabase db = QSqlDatabase::contains(m_connection) ? QSqlDatabase::database(m_connection, false)
                                                             : QSqlDatabase::addDatabase(sqliteDriver, m_connection);
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    // Another program writing the file makes this one wait a moment rather than fail at once.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_lockWait));
     if (!db.open()) {
         fail(QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2").arg(nativePath(path), db.lastError().text()));
         return false;
@@ -352,6 +354,7 @@ bool Database::openServer(const Provisioning* provisioning)
         fail(unreachable(m_location, db.lastError().text()));
         return false;
     }
+    applyLockWait(db);
     auto refuse = [&](const QString& why) {
         db.close();
         fail(why);
@@ -604,6 +607,7 @@ bool Database::create(const Provisioning& p)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(sqliteDriver, conn);
         db.setDatabaseName(temp);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_lockWait));
         if (!db.open()) {
             fail(QStringLiteral("Não foi possível criar o banco de dados em \"%1\": %2").arg(nativePath(dataDir), db.lastError().text()));
             ok = false;
@@ -742,6 +746,143 @@ bool Database::mayOpen(const QString& tableName)
         return false;
     }
     return true;
+}
+
+void Database::applyLockWait(QSqlDatabase& db)
+{
+    // A session setting, outside any transaction so that no rollback takes it back.
+    QSqlQuery(db).exec(m_location.engine == Engine::PostgreSQL
+            ? QStringLiteral("SET lock_timeout = %1").arg(m_lockWait)
+            : QStringLiteral("PRAGMA busy_timeout = %1").arg(m_lockWait));
+}
+
+void Database::setLockWait(int milliseconds)
+{
+    m_lockWait = qMax(0, milliseconds);
+    QSqlDatabase db = sql();
+    if (db.isOpen())
+        applyLockWait(db);
+}
+
+Database::Failure Database::classify(const QSqlError& error) const
+{
+    if (!error.isValid() || error.type() == QSqlError::NoError)
+        return Failure::None;
+    const QString code = error.nativeErrorCode();
+    if (m_location.engine == Engine::SQLite) {
+        // SQLITE_BUSY and SQLITE_LOCKED, with their extended codes.
+        bool number = false;
+        const int n = code.toInt(&number);
+        return number && ((n & 0xff) == 5 || (n & 0xff) == 6) ? Failure::Busy : Failure::Other;
+    }
+    // Serialization failure, deadlock, lock not available (lock_timeout).
+    if (code == QLatin1String("40001") || code == QLatin1String("40P01") || code == QLatin1String("55P03"))
+        return Failure::Busy;
+    // Connection exceptions, and the server shutting the session down.
+    if (code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01") || code == QLatin1String("57P02")
+        || code == QLatin1String("57P03") || error.type() == QSqlError::ConnectionError)
+        return Failure::ConnectionLost;
+    return Failure::Other;
+}
+
+void Database::noteFailure(const QSqlError& error)
+{
+    const Failure f = classify(error);
+    // The first cause counts: statements after it fail only because of it.
+    if (f != Failure::None && (m_failure == Failure::None || m_failure == Failure::Other))
+        m_failure = f;
+}
+
+bool Database::connectionLost(const QSqlError& error)
+{
+    if (m_location.engine != Engine::PostgreSQL)
+        return false;
+    if (classify(error) == Failure::ConnectionLost)
+        return true;
+    QSqlDatabase db = sql();
+    if (!db.isOpen())
+        return true;
+    // A connection cut in the middle of a statement often comes back without a code: ask the
+    // server. Inside a transaction that failed every statement fails, so only outside one.
+    if (m_depth > 0)
+        return false;
+    QSqlQuery probe(db);
+    return !probe.exec(QStringLiteral("SELECT 1"));
+}
+
+bool Database::reconnect()
+{
+    if (m_location.engine != Engine::PostgreSQL || !QSqlDatabase::contains(m_connection))
+        return false;
+    Q_EMIT connectionReset();
+    QSqlDatabase db = sql();
+    db.close();
+    m_depth = 0; // the server ended whatever transaction the old session had
+    if (!db.open()) {
+        fail(unreachable(m_location, db.lastError().text()));
+        return false;
+    }
+    applyLockWait(db);
+    return true;
+}
+
+bool Database::atomically(const QString& operation, const std::function<bool()>& work)
+{
+    if (m_depth > 0) {
+        // Part of a larger unit: that one is repeated as a whole if need be.
+        if (!begin())
+            return false;
+        if (work() && commit())
+            return true;
+        rollback();
+        return false;
+    }
+    for (int attempt = 1;; ++attempt) {
+        m_failure = Failure::None;
+        m_error.clear();
+        bool inWork = false;
+        bool ok = begin();
+        if (ok) {
+            inWork = true;
+            ok = work();
+            inWork = !ok;
+            ok = ok && commit();
+            const QString said = m_error; // a rollback over a lost connection says nothing new
+            while (m_depth > 0)
+                rollback();
+            m_error = said;
+        }
+        if (ok)
+            return true;
+        Failure why = m_failure;
+        // A connection that could not be opened again last time is still closed: this action tries.
+        if ((why == Failure::Other && connectionLost(QSqlError()))
+            || (why == Failure::None && m_location.engine == Engine::PostgreSQL && !isOpen()))
+            why = Failure::ConnectionLost;
+        if (why == Failure::ConnectionLost) {
+            if (attempt == 1 && reconnect())
+                continue;
+            fail(QStringLiteral("Não foi possível conectar ao servidor para %1: o banco de dados %2 não respondeu. "
+                                "Verifique se o servidor está ligado e se este computador alcança a rede da loja; "
+                                "nada foi gravado e o que foi digitado continua na tela.")
+                     .arg(operation, m_location.describe()));
+            return false;
+        }
+        if (why == Failure::Busy) {
+            if (attempt == 1)
+                continue;
+            fail(QStringLiteral("Não foi possível %1: outro computador está usando estes dados e não os liberou a "
+                                "tempo. Nada foi gravado; tente de novo em alguns instantes.")
+                     .arg(operation));
+            return false;
+        }
+        // A refusal of the work's own, or a fault that a second try would only repeat. What the
+        // engine said stays, after the sentence that says what failed.
+        if (!inWork || m_error.isEmpty())
+            fail(m_error.isEmpty() ? QStringLiteral("Não foi possível %1.").arg(operation)
+                                   : QStringLiteral("Não foi possível %1: %2").arg(operation, m_error));
+        return false;
+    }
 }
 
 bool Database::begin()

@@ -5,8 +5,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 class Table;
@@ -104,6 +106,36 @@ public:
     static Database* current();
     void makeCurrent();
 
+    // Runs work as one unit: begins a transaction, calls work, commits. When the unit fails because
+    // another computer held a lock longer than the wait allows (or the engine gave up a deadlock),
+    // or because the connection to the server was lost, all of it is rolled back, the connection
+    // is opened again if it was lost, and the unit runs once more. When it still fails, errorText()
+    // says in Portuguese what could not be done: operation is that, as an infinitive phrase
+    // ("gravar o registro em CONTAS.DB"). Work reports its own failures through setError() and
+    // the statements' errors through noteFailure(); a refusal of its own (no statement failed) is
+    // not repeated. Inside a transaction already begun, work runs in a savepoint and is repeated,
+    // if need be, by the outer unit.
+    bool atomically(const QString& operation, const std::function<bool()>& work);
+
+    // What a failed statement says about repeating it.
+    enum class Failure { None, Busy, ConnectionLost, Other };
+    Failure classify(const QSqlError& error) const;
+    // Records the failure of a statement run on this database, for atomically() to judge.
+    void noteFailure(const QSqlError& error);
+    Failure lastFailure() const { return m_failure; }
+    // Whether the failure just seen came from a connection to the server that is gone: a server
+    // restarted or a network blip. Asks the server itself when the error does not say.
+    bool connectionLost(const QSqlError& error);
+    // Opens the connection to the server again after it was lost; tables stay open and read their
+    // rows afresh on their next move. False (errorText() set) when the server is still unreachable.
+    bool reconnect();
+
+    // How long a statement waits for a lock another connection holds before it gives up (busy
+    // timeout on the file, lock timeout on the server); applied at once and to later openings.
+    void setLockWait(int milliseconds);
+    int lockWait() const { return m_lockWait; }
+    static constexpr int defaultLockWait = 5000;
+
     // Transactions nest: the outermost begins and commits, inner ones are savepoints.
     bool begin();
     bool commit();
@@ -114,6 +146,8 @@ public:
 
 Q_SIGNALS:
     void aboutToClose();
+    // The connection is about to be dropped and opened again: statements prepared on it are void.
+    void connectionReset();
 
 private:
     bool openExisting();
@@ -126,6 +160,7 @@ private:
     int storedVersion(QSqlDatabase& db);
     bool run(QSqlDatabase& db, const QString& sql, const QVariantList& binds = {});
     void fail(const QString& text);
+    void applyLockWait(QSqlDatabase& db);
 
     QString m_connection;
     DatabaseLocation m_location;
@@ -134,6 +169,8 @@ private:
     bool m_tablePasswordOk = false;
     QString m_tablePassword; // kept in memory only, as the old engine kept it for the session
     int m_depth = 0;
+    int m_lockWait = defaultLockWait;
+    Failure m_failure = Failure::None;
 };
 
 // Puts back the program's current database when it goes out of scope: opening a second database

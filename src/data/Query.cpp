@@ -38,7 +38,7 @@ QVariant asStored(const QVariant& v)
     }
 }
 
-template <typename Bind> Result run(Database& db, const QString& statement, bool wantRows, bool hasValues, Bind bind)
+template <typename Bind> Result runOnce(Database& db, const QString& statement, bool wantRows, bool hasValues, Bind bind)
 {
     Result r;
     if (statement.contains(QLatin1String("usuarios"), Qt::CaseInsensitive) && !db.mayOpen(QStringLiteral("USUARIOS"))) {
@@ -50,12 +50,14 @@ template <typename Bind> Result run(Database& db, const QString& statement, bool
     // A statement without values runs as it is (PostgreSQL prepares only queries, not DDL).
     const bool direct = !hasValues;
     if (!direct && !q.prepare(statement)) {
+        r.failure = q.lastError();
         r.error = q.lastError().text();
         return r;
     }
     if (!direct)
         bind(q);
     if (direct ? !q.exec(statement) : !q.exec()) {
+        r.failure = q.lastError();
         r.error = q.lastError().text();
         return r;
     }
@@ -70,10 +72,35 @@ template <typename Bind> Result run(Database& db, const QString& statement, bool
                 row << asStored(q.value(i));
             r.rows << row;
         }
-        if (q.lastError().isValid())
+        if (q.lastError().isValid()) {
+            r.failure = q.lastError();
             r.error = q.lastError().text();
+        }
     }
     r.affected = q.numRowsAffected();
+    return r;
+}
+
+template <typename Bind> Result run(Database& db, const QString& statement, bool wantRows, bool hasValues, Bind bind)
+{
+    Result r = runOnce(db, statement, wantRows, hasValues, bind);
+    if (r.ok())
+        return r;
+    db.noteFailure(r.failure);
+    // Outside a transaction the statement is a unit of its own: after a lost connection or a lock
+    // held too long it runs once more. Inside one, the unit that holds it repeats the whole.
+    if (db.transactionDepth() > 0)
+        return r;
+    if (db.connectionLost(r.failure)) {
+        if (!db.reconnect()) {
+            r.error = db.errorText();
+            return r;
+        }
+    } else if (db.classify(r.failure) != Database::Failure::Busy)
+        return r;
+    r = runOnce(db, statement, wantRows, hasValues, bind);
+    if (!r.ok())
+        db.noteFailure(r.failure);
     return r;
 }
 

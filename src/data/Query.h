@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -17,6 +18,7 @@ struct Result {
     QStringList columns;
     QList<QVariantList> rows;
     QString error;
+    QSqlError failure; // what the engine said, when error came from it
     int affected = 0;
 
     bool ok() const { return error.isEmpty(); }

@@ -25,6 +25,8 @@ Table::Table(Database& db, const QString& tableName, QObject* parent)
     if (!m_def)
         qFatal("Table: unknown table %s", qPrintable(tableName));
     connect(&db, &Database::aboutToClose, this, &Table::close);
+    // Statements prepared on a connection that is dropped die with it.
+    connect(&db, &Database::connectionReset, this, [this] { m_statements.clear(); });
 }
 
 Table::~Table() = default;
@@ -299,6 +301,23 @@ QList<Table::Part> Table::parts(const QVariantList& key, std::optional<qint64> i
 
 QSqlQuery* Table::run(const QString& statement, const QVariantList& binds) const
 {
+    if (QSqlQuery* q = runOnce(statement, binds))
+        return q;
+    // A server restarted since the last read: this read opens the connection again and reads once
+    // more, so the screen carries on without the program being restarted.
+    const QSqlError why = m_lastReadFailure;
+    m_db->noteFailure(why);
+    if (m_db->transactionDepth() > 0 || !m_db->connectionLost(why))
+        return nullptr;
+    if (!m_db->reconnect()) {
+        m_readError = m_db->errorText();
+        return nullptr;
+    }
+    return runOnce(statement, binds);
+}
+
+QSqlQuery* Table::runOnce(const QString& statement, const QVariantList& binds) const
+{
     auto it = m_statements.find(statement);
     if (it == m_statements.end()) {
         if (m_statements.size() >= 32)
@@ -306,6 +325,7 @@ QSqlQuery* Table::run(const QString& statement, const QVariantList& binds) const
         QSqlQuery q(m_db->sql());
         q.setForwardOnly(true);
         if (!q.prepare(statement)) {
+            m_lastReadFailure = q.lastError();
             m_readError = q.lastError().text();
             return nullptr;
         }
@@ -315,6 +335,7 @@ QSqlQuery* Table::run(const QString& statement, const QVariantList& binds) const
     for (int i = 0; i < binds.size(); ++i)
         q->bindValue(i, binds[i]);
     if (!q->exec()) {
+        m_lastReadFailure = q->lastError();
         m_readError = q->lastError().text();
         q->finish();
         return nullptr;
@@ -1131,57 +1152,70 @@ void Table::setNumberedField(const QString& field)
 bool Table::postInsert()
 {
     const QString table = schema::quote(m_def->name);
-    Transaction tx(*m_db);
-    if (!tx.ok())
-        return fail(QStringLiteral("Não foi possível gravar o registro em %1: %2").arg(m_def->fileName, m_db->errorText()));
-    if (!m_numberedField.isEmpty()) {
-        const QString lock = m_db->dialect().lockNumbering(*m_def);
-        QSqlQuery q(m_db->sql());
-        if (!lock.isEmpty() && !q.exec(lock))
-            return fail(QStringLiteral("Não foi possível numerar o registro em %1: %2").arg(m_def->fileName, q.lastError().text()));
-        const int i = m_def->fieldIndex(m_numberedField);
-        const Field& f = m_def->fields[i];
-        const QVariant proposed = schema::toStorage(f, m_buffer[i]);
-        q.prepare(QStringLiteral("SELECT MAX(%1), SUM(CASE WHEN %1 = ? THEN 1 ELSE 0 END) FROM %2").arg(schema::quote(f.name), table));
-        q.addBindValue(proposed);
-        if (!q.exec() || !q.next())
-            return fail(QStringLiteral("Não foi possível numerar o registro em %1: %2").arg(m_def->fileName, q.lastError().text()));
-        // The number shown when the record was begun may have been taken since by another
-        // computer: the record gets the next free one instead.
-        if (proposed.isNull() || q.value(1).toLongLong() > 0) {
-            const double next = q.value(0).isNull() ? 1.0 : q.value(0).toDouble() + 1.0;
-            m_buffer[i] = schema::fromStorage(f, schema::toStorage(f, next));
-            m_dirty[size_t(i)] = true;
-            Q_EMIT fieldChanged(f.name);
+    // What went wrong with a statement, for the unit to judge and for the message's detail.
+    auto failed = [this](const char* what, const QSqlQuery& q) {
+        m_db->noteFailure(q.lastError());
+        m_db->setError(QStringLiteral("Não foi possível %1 o registro em %2: %3")
+                           .arg(QLatin1String(what), m_def->fileName, q.lastError().text()));
+        return false;
+    };
+    qint64 id = 0;
+    const bool stored = m_db->atomically(QStringLiteral("gravar o registro em %1").arg(m_def->fileName), [&] {
+        if (!m_numberedField.isEmpty()) {
+            const QString lock = m_db->dialect().lockNumbering(*m_def);
+            QSqlQuery q(m_db->sql());
+            if (!lock.isEmpty() && !q.exec(lock))
+                return failed("numerar", q);
+            const int i = m_def->fieldIndex(m_numberedField);
+            const Field& f = m_def->fields[i];
+            const QVariant proposed = schema::toStorage(f, m_buffer[i]);
+            // A prepare can wait for a lock too (the server locks the table while it plans).
+            if (!q.prepare(QStringLiteral("SELECT MAX(%1), SUM(CASE WHEN %1 = ? THEN 1 ELSE 0 END) FROM %2")
+                               .arg(schema::quote(f.name), table)))
+                return failed("numerar", q);
+            q.addBindValue(proposed);
+            if (!q.exec() || !q.next())
+                return failed("numerar", q);
+            // The number shown when the record was begun may have been taken since by another
+            // computer: the record gets the next free one instead.
+            if (proposed.isNull() || q.value(1).toLongLong() > 0) {
+                const double next = q.value(0).isNull() ? 1.0 : q.value(0).toDouble() + 1.0;
+                m_buffer[i] = schema::fromStorage(f, schema::toStorage(f, next));
+                m_dirty[size_t(i)] = true;
+                Q_EMIT fieldChanged(f.name);
+            }
         }
-    }
-    QStringList cols, marks;
-    QVariantList binds;
-    for (int i = 0; i < m_def->fields.size(); ++i) {
-        const Field& f = m_def->fields[i];
-        if (f.type == FieldType::AutoInc && f.name == m_def->key)
-            continue;
-        const QVariant v = schema::toStorage(f, m_buffer[i]);
-        if (v.isNull())
-            continue;
-        cols << schema::quote(f.name);
-        marks << QStringLiteral("?");
-        binds << v;
-    }
-    // The new row's key comes back with the insert itself: nothing another computer inserts at the
-    // same moment can be taken for it.
-    QSqlQuery q(m_db->sql());
-    q.prepare((cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-                              : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(u','), marks.join(u',')))
-        + QStringLiteral(" RETURNING ") + rowKey());
-    for (const QVariant& b : binds)
-        q.addBindValue(b);
-    if (!q.exec() || !q.next())
-        return fail(QStringLiteral("Não foi possível gravar o registro em %1: %2").arg(m_def->fileName, q.lastError().text()));
-    const qint64 id = q.value(0).toLongLong();
-    q.finish();
-    if (!tx.commit())
-        return fail(QStringLiteral("Não foi possível gravar o registro em %1: %2").arg(m_def->fileName, m_db->errorText()));
+        QStringList cols, marks;
+        QVariantList binds;
+        for (int i = 0; i < m_def->fields.size(); ++i) {
+            const Field& f = m_def->fields[i];
+            if (f.type == FieldType::AutoInc && f.name == m_def->key)
+                continue;
+            const QVariant v = schema::toStorage(f, m_buffer[i]);
+            if (v.isNull())
+                continue;
+            cols << schema::quote(f.name);
+            marks << QStringLiteral("?");
+            binds << v;
+        }
+        // The new row's key comes back with the insert itself: nothing another computer inserts at
+        // the same moment can be taken for it.
+        QSqlQuery q(m_db->sql());
+        if (!q.prepare((cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                       : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                             .arg(table, cols.join(u','), marks.join(u',')))
+                + QStringLiteral(" RETURNING ") + rowKey()))
+            return failed("gravar", q);
+        for (const QVariant& b : binds)
+            q.addBindValue(b);
+        if (!q.exec() || !q.next())
+            return failed("gravar", q);
+        id = q.value(0).toLongLong();
+        q.finish();
+        return true;
+    });
+    if (!stored)
+        return fail(m_db->errorText());
     const QVariantList posted = m_buffer;
     m_buffer.clear();
     m_modified = false;
@@ -1209,11 +1243,14 @@ bool Table::readForWrite(qint64 id, QVariantList& out, bool& found)
         cols << schema::quote(f.name);
     QSqlQuery q(m_db->sql());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(cols.join(u','), schema::quote(m_def->name), rowKey())
+    const bool prepared = q.prepare(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(cols.join(u','), schema::quote(m_def->name), rowKey())
         + m_db->dialect().forUpdate());
     q.addBindValue(id);
-    if (!q.exec()) {
-        m_error = q.lastError().text();
+    if (!prepared || !q.exec()) {
+        m_db->noteFailure(q.lastError());
+        m_db->setError(
+            QStringLiteral("Não foi possível gravar o registro em %1: %2").arg(m_def->fileName, q.lastError().text()));
         return false;
     }
     found = q.next();
@@ -1233,6 +1270,7 @@ void Table::refuseStale(bool gone, const QVariantList& stored)
         if (size_t(i) < m_dirty.size() && m_dirty[size_t(i)])
             m_refused.insert(m_def->fields[i].name, m_buffer[i]);
     const Row current = m_window[size_t(m_winPos)];
+    const QString particular = !gone && m_staleMessage ? m_staleMessage(m_current, stored) : QString();
     m_refusedId = current.id;
     m_buffer.clear();
     m_modified = false;
@@ -1249,7 +1287,8 @@ void Table::refuseStale(bool gone, const QVariantList& stored)
     }
     Q_EMIT recordChanged();
     Q_EMIT stateChanged(m_state);
-    fail(gone ? QStringLiteral("Este registro foi excluído em outro computador depois de ser lido. "
+    fail(!particular.isEmpty() ? particular
+            : gone             ? QStringLiteral("Este registro foi excluído em outro computador depois de ser lido. "
                                "As alterações não foram gravadas.")
               : QStringLiteral(
                   "Este registro foi alterado em outro computador depois de ser lido. As alterações não "
@@ -1284,35 +1323,44 @@ bool Table::postEdit()
         const Field& f = m_def->fields[i];
         sets << schema::quote(f.name) + QStringLiteral(" = ?");
         binds << schema::toStorage(f, m_buffer[i]);
-        if (m_orderFields.contains(f.name, Qt::CaseInsensitive) || f.name.compare(m_masterField, Qt::CaseInsensitive) == 0)
+        if (m_orderFields.contains(f.name, Qt::CaseInsensitive)
+            || f.name.compare(m_masterField, Qt::CaseInsensitive) == 0)
             touchesView = true;
     }
     const qint64 id = m_window[size_t(m_winPos)].id;
     if (!sets.isEmpty()) {
-        Transaction tx(*m_db);
-        if (!tx.ok())
-            return fail(
-                QStringLiteral("Não foi possível gravar o registro em %1: %2").arg(m_def->fileName, m_db->errorText()));
-        // The record must still be what this screen showed: a record saved by another computer (or
-        // program) since then is not overwritten.
         QVariantList stored;
         bool found = false;
-        if (!readForWrite(id, stored, found))
-            return fail(QStringLiteral("Não foi possível gravar o registro em %1: %2").arg(m_def->fileName, m_error));
-        if (!found || stored != m_current) {
-            tx.commit(); // nothing was written; ends the lock
+        bool stale = false;
+        const bool written = m_db->atomically(QStringLiteral("gravar o registro em %1").arg(m_def->fileName), [&] {
+            // The record must still be what this screen showed: a record saved by another computer
+            // (or program) since then is not overwritten.
+            if (!readForWrite(id, stored, found))
+                return false;
+            stale = !found || stored != m_current;
+            if (stale)
+                return true; // nothing is written; the commit ends the lock
+            QSqlQuery q(m_db->sql());
+            const bool prepared
+                = q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                .arg(schema::quote(m_def->name), sets.join(QStringLiteral(", ")), rowKey()));
+            for (const QVariant& b : binds)
+                q.addBindValue(b);
+            q.addBindValue(id);
+            if (!prepared || !q.exec()) {
+                m_db->noteFailure(q.lastError());
+                m_db->setError(QStringLiteral("Não foi possível gravar o registro em %1: %2")
+                                   .arg(m_def->fileName, q.lastError().text()));
+                return false;
+            }
+            return true;
+        });
+        if (!written)
+            return fail(m_db->errorText());
+        if (stale) {
             refuseStale(!found, stored);
             return false;
         }
-        QSqlQuery q(m_db->sql());
-        q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(schema::quote(m_def->name), sets.join(QStringLiteral(", ")), rowKey()));
-        for (const QVariant& b : binds)
-            q.addBindValue(b);
-        q.addBindValue(id);
-        if (!q.exec())
-            return fail(QStringLiteral("Não foi possível gravar o registro em %1: %2").arg(m_def->fileName, q.lastError().text()));
-        if (!tx.commit())
-            return fail(QStringLiteral("Não foi possível gravar o registro em %1: %2").arg(m_def->fileName, m_db->errorText()));
     }
     const QVariantList posted = m_buffer;
     m_buffer.clear();
@@ -1362,12 +1410,20 @@ bool Table::remove()
     if (m_winPos < 0)
         return fail(QStringLiteral("Não há registro para excluir em %1.").arg(m_def->fileName));
     const Row current = m_window[size_t(m_winPos)];
-    QSqlQuery q(m_db->sql());
-    q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(schema::quote(m_def->name), rowKey()));
-    q.addBindValue(current.id);
-    if (!q.exec())
-        return fail(
+    const bool deleted = m_db->atomically(QStringLiteral("excluir o registro de %1").arg(m_def->fileName), [&] {
+        QSqlQuery q(m_db->sql());
+        const bool prepared
+            = q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(schema::quote(m_def->name), rowKey()));
+        q.addBindValue(current.id);
+        if (prepared && q.exec())
+            return true;
+        m_db->noteFailure(q.lastError());
+        m_db->setError(
             QStringLiteral("Não foi possível excluir o registro de %1: %2").arg(m_def->fileName, q.lastError().text()));
+        return false;
+    });
+    if (!deleted)
+        return fail(m_db->errorText());
     // The record that followed takes its place; after the last one, the one before it.
     const Landing l = jump(keyOf(current.values), current.id, false);
     viewChanged();

@@ -140,6 +140,11 @@ public:
     // Puts the kept typing back into an edit of the record as it is now (false when the record is
     // gone or the cursor is on another one).
     bool restoreRefusedEdits();
+    // What the refusal says when the record was changed elsewhere, in the words of the record's
+    // screen ("this bill was settled on another computer"), from the values shown and the values
+    // stored now; an empty text leaves the general message.
+    using StaleMessage = std::function<QString(const QVariantList& shown, const QVariantList& stored)>;
+    void setStaleMessage(StaleMessage message) { m_staleMessage = std::move(message); }
 
     // Rows at view positions [first, first+count), in field order, for reports that walk a view
     // block by block: a block that continues the previous one is read from where that one ended.
@@ -240,6 +245,7 @@ private:
     // start. nullopt after an error (m_error set).
     std::optional<QList<QList<Row>>> read(const QList<Walk>& walks) const;
     QSqlQuery* run(const QString& statement, const QVariantList& binds) const;
+    QSqlQuery* runOnce(const QString& statement, const QVariantList& binds) const;
     std::optional<Row> readById(qint64 id) const;
 
     int pageSize() const;
@@ -296,12 +302,14 @@ private:
     bool m_modified = false;
     QVariantMap m_refused;
     qint64 m_refusedId = -1;
+    StaleMessage m_staleMessage;
     mutable std::optional<int> m_count, m_recNo;
     // Where the last block of readRows ended, so that the next block continues from there.
     mutable int m_readEnd = -1;
     mutable Row m_readLast;
     // Statements of this cursor, prepared once: on a server each preparation is a round trip.
     mutable QHash<QString, QSqlQuery> m_statements;
+    mutable QSqlError m_lastReadFailure;
     mutable QString m_readError;
 
     std::vector<std::pair<QObject*, std::function<bool()>>> m_editors;

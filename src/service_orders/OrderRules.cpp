@@ -160,26 +160,33 @@ std::optional<qint64> insertNew(Database& db, const QDate& today, const QTime& n
             *error = why;
         return std::nullopt;
     };
-    Transaction tx(db);
-    if (!tx.ok())
+    qint64 chave = 0;
+    // Numbered and stored as one unit, repeated whole if another computer held the table too long.
+    const bool stored = db.atomically(QStringLiteral("abrir uma nova ordem de serviço"), [&] {
+        // Two computers opening an order at the same moment must not read the same last number.
+        QString lockError;
+        if (!sql::lockNumbering(db, QStringLiteral("TOrdemServico"), &lockError)) {
+            db.setError(lockError);
+            return false;
+        }
+        const qint64 number = nextNumber(db);
+        const sql::Result r = sql::exec(db,
+            QStringLiteral("INSERT INTO TOrdemServico (Codigo, Andamento, Data, HrOs, DataEntrega, ForPagamento, "
+                           "Desconto, VrTotal) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            { number, open, sql::date(today), QVariant(now), sql::date(today), cashPayment, 0.0, 0.0 });
+        const sql::Result key
+            = r.ok() ? sql::select(db, QStringLiteral("SELECT MAX(Chave) FROM TOrdemServico")) : sql::Result();
+        if (!r.ok() || !key.ok() || key.scalar().isNull()) {
+            db.setError(QStringLiteral("Não foi possível abrir uma nova ordem de serviço: %1")
+                            .arg(r.ok() ? key.error : r.error));
+            return false;
+        }
+        chave = key.scalar().toLongLong();
+        return true;
+    });
+    if (!stored)
         return failed(db.errorText());
-    // Two computers opening an order at the same moment must not read the same last number.
-    QString lockError;
-    if (!sql::lockNumbering(db, QStringLiteral("TOrdemServico"), &lockError))
-        return failed(lockError);
-    const qint64 number = nextNumber(db);
-    const sql::Result r = sql::exec(db,
-        QStringLiteral("INSERT INTO TOrdemServico (Codigo, Andamento, Data, HrOs, DataEntrega, ForPagamento, Desconto, "
-                       "VrTotal) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-        { number, open, sql::date(today), QVariant(now), sql::date(today), cashPayment, 0.0, 0.0 });
-    if (!r.ok())
-        return failed(r.error);
-    const sql::Result key = sql::select(db, QStringLiteral("SELECT MAX(Chave) FROM TOrdemServico"));
-    if (!key.ok() || key.scalar().isNull())
-        return failed(key.error);
-    if (!tx.commit())
-        return failed(db.errorText());
-    return key.scalar().toLongLong();
+    return chave;
 }
 
 bool numberTaken(Database& db, double number, qint64 except)

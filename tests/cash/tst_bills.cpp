@@ -124,6 +124,8 @@ private Q_SLOTS:
     void nextMonthCopy_data();
     void nextMonthCopy();
     void settleAndUndo();
+    void settleOnTwoComputers_data();
+    void settleOnTwoComputers();
     void calculator_data();
     void calculator();
     void searchThresholds_data();
@@ -487,6 +489,47 @@ void TestBills::settleAndUndo()
     QVERIFY(column(db(), Book::Payables, QStringLiteral("DataPagamento")).first().isNull());
     QCOMPARE(screen.statusLabel()->text(), QStringLiteral("Não Paga"));
     QCOMPARE(column(db(), Book::Payables, QStringLiteral("Codigo")).size(), 1);
+}
+
+void TestBills::settleOnTwoComputers_data()
+{
+    QTest::addColumn<Book>("book");
+    QTest::newRow("a receber") << Book::Receivables;
+    QTest::newRow("a pagar") << Book::Payables;
+}
+
+void TestBills::settleOnTwoComputers()
+{
+    QFETCH(Book, book);
+    addBill(db(), book, 3, QStringLiteral("AGUA"), QDate(2024, 2, 20), 45);
+    // Both computers show the bill open.
+    auto otherDb = m_tdb->openAnother();
+    auto here = open(db(), book);
+    auto there = open(*otherDb, book);
+    for (BillsScreen* s : { here.get(), there.get() }) {
+        s->button(QStringLiteral("Todas"))->click();
+        QCOMPARE(s->statusButton()->text(), QStringLiteral("Quitar Agora"));
+    }
+
+    m_prompt->yes().yes(); // settle, and copy it to next month
+    here->toggleStatus();
+    QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Conta cadastrada com sucesso! Vencimento para: 20/03/2024!"));
+
+    // The other computer settles the bill it still shows open: told what happened, no copy offered.
+    m_prompt->clear();
+    m_prompt->yes(); // settle
+    there->toggleStatus();
+    QVERIFY(m_prompt->queueEmpty());
+    QCOMPARE(m_prompt->messages(), QStringList { QStringLiteral("Esta conta já foi quitada em outro computador.") });
+    // It shows the bill as it is now: settled today.
+    QVERIFY2(there->statusLabel()->text().endsWith(QStringLiteral("15/02/2024")), qPrintable(there->statusLabel()->text()));
+    QCOMPARE(there->statusButton()->text(), QStringLiteral("Desfazer Pag."));
+
+    // One bill settled once, and exactly one copy for March.
+    QCOMPARE(column(db(), book, QStringLiteral("Codigo")), QVariantList({ 3, 4 }));
+    const QVariantList paid = column(db(), book, QStringLiteral("DataPagamento"));
+    QCOMPARE(paid.first().toString().left(10), QStringLiteral("2024-02-15"));
+    QVERIFY(paid.last().isNull());
 }
 
 void TestBills::calculator_data()
