@@ -1,6 +1,7 @@
 #include "counter/CounterScreen.h"
 
 #include "counter/CounterPanels.h"
+#include "counter/PixWindow.h"
 #include "counter/SaleCoupon.h"
 #include "counter/SaleDocument.h"
 #include "counter/SaleRules.h"
@@ -11,13 +12,13 @@
 #include "devices/CouponPrinter.h"
 #include "platform/Clock.h"
 #include "platform/Formats.h"
-#include "counter/PixWindow.h"
-#include "registries/PixSettings.h"
 #include "platform/Prompt.h"
 #include "printing/ReportPreview.h"
 #include "registries/ClientsScreen.h"
 #include "registries/Company.h"
 #include "registries/CounterClientPicker.h"
+#include "registries/PixSettings.h"
+#include "registries/ValueRanges.h"
 #include "widgets/FieldLink.h"
 #include "widgets/Screens.h"
 #include "widgets/TRealEdit.h"
@@ -254,8 +255,11 @@ QWidget* TFormFrenteCaixa::buildButtons()
     bar->setObjectName(QStringLiteral("buttonBar"));
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto add = [this, bar, layout](const QString& text, const QString& hint, void (TFormFrenteCaixa::*slot)()) {
+    auto add = [this, bar, layout](const QString& text, const QString& hint, void (TFormFrenteCaixa::*slot)(),
+                   bool changesTheSale = false) {
         auto* b = new QPushButton(text, bar);
+        if (changesTheSale)
+            m_saleButtons.append(b);
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
         if (!hint.isEmpty())
@@ -263,14 +267,15 @@ QWidget* TFormFrenteCaixa::buildButtons()
         connect(b, &QPushButton::clicked, this, slot);
         layout->addWidget(b);
     };
-    add(QStringLiteral("Desconto (F1)"), QStringLiteral("Desconto "), &TFormFrenteCaixa::abrirDesconto);
+    add(QStringLiteral("Desconto (F1)"), QStringLiteral("Desconto "), &TFormFrenteCaixa::abrirDesconto, true);
     add(QStringLiteral("Forma Pg (F2)"), QStringLiteral("Outras Formas de Pagamento"),
-        &TFormFrenteCaixa::alternarPagamento);
+        &TFormFrenteCaixa::alternarPagamento, true);
     add(QStringLiteral("F3 - Busca Produto "), {}, &TFormFrenteCaixa::buscarProduto);
-    add(QStringLiteral("Cancelar (F4)"), QStringLiteral("Cancelar a Compra"), &TFormFrenteCaixa::cancelar);
+    add(QStringLiteral("Cancelar (F4)"), QStringLiteral("Cancelar a Compra"), &TFormFrenteCaixa::cancelar, true);
     add(QStringLiteral("Nova Venda (F5)"), QStringLiteral("Nova Venda!"), &TFormFrenteCaixa::novaVenda);
-    add(QStringLiteral("Finalizar (F6)"), {}, &TFormFrenteCaixa::prepararPagamento);
-    add(QStringLiteral("Excluir Item"), QStringLiteral("Excluir Produtos"), &TFormFrenteCaixa::excluirItem);
+    add(QStringLiteral("Finalizar (F6)"), {}, &TFormFrenteCaixa::prepararPagamento, true);
+    add(QStringLiteral("Excluir Item (Ctrl+E)"), QStringLiteral("Excluir Produtos"), &TFormFrenteCaixa::excluirItem,
+        true);
     add(QStringLiteral("Cupom Ñ Fiscal"), QStringLiteral("Imprimir cupom Impressora Não fiscal! Atalho Ctrl+P"),
         &TFormFrenteCaixa::imprimirCupom);
     add(QStringLiteral("Imprimir A4"), QStringLiteral("Imprimir Papel A4 Impressora jato tinta, Laser! Ctrl+A"),
@@ -313,6 +318,17 @@ void TFormFrenteCaixa::saleChanged()
     m_seller->setText(QStringLiteral("Cod. Vendedor: ")
         + (seller.isNull() ? QString() : fmt::formatFloat(QStringLiteral("000"), seller.toDouble())));
     m_subTotal->setText(fmt::formatFloat(QStringLiteral("######0.00"), m_sales->number(QStringLiteral("VrVenda"))));
+    showButtons();
+}
+
+void TFormFrenteCaixa::showButtons()
+{
+    // A finalized sale takes no discount, payment, item removal or cancelling: its buttons say so
+    // before the refusal does.
+    const bool open = !m_sales->isEmpty() && m_sales->hasCurrent()
+        && m_sales->text(QStringLiteral("Finalizada")) != QLatin1String("S");
+    for (QPushButton* b : std::as_const(m_saleButtons))
+        b->setEnabled(open);
 }
 
 void TFormFrenteCaixa::resetInput()
@@ -436,8 +452,11 @@ void TFormFrenteCaixa::novaVenda()
     setTitle(QStringLiteral("CAIXA LIVRE"));
     m_discountPanel->hide();
     m_paymentPanel->hide();
-    mostrarPainelCliente(m_clientPanel->clientCode);
+    // The next customer's first scan goes straight in; the client and seller panel waits for Ctrl+C.
+    m_clientPanel->hide();
+    focusAndSelect(m_code);
     totalizar();
+    showButtons();
 }
 
 void TFormFrenteCaixa::showSaleState()
@@ -459,6 +478,7 @@ void TFormFrenteCaixa::showSaleState()
         calcularTroco();
     }
     m_netTotal = m_sales->number(QStringLiteral("VrVenda"));
+    showButtons();
 }
 
 void TFormFrenteCaixa::localizarVenda()
@@ -568,28 +588,76 @@ void TFormFrenteCaixa::buscarProduto()
 
 void TFormFrenteCaixa::lerProduto()
 {
+    readOnce();
+    // A code scanned while a refusal was shown is read once that message closes, as if it had been
+    // scanned into the code box.
+    while (m_heldEnter) {
+        m_heldEnter = false;
+        readOnce();
+    }
+}
+
+void TFormFrenteCaixa::readyForNextScan()
+{
+    // After any refusal the next scan must land as a code of one unit, never in the quantity and
+    // never after the refused digits.
+    m_code->clear();
+    m_quantity->setText(QStringLiteral("01"));
+    focusAndSelect(m_code);
+}
+
+void TFormFrenteCaixa::refuseRead(const QString& text, PromptIcon icon)
+{
+    // Ready before the message opens: closing it gives the focus back to the emptied code box.
+    readyForNextScan();
+    m_heldScan.clear();
+    m_heldEnter = false;
+    m_holdingScan = true;
+    Prompt::instance().message(text, {}, icon);
+    m_holdingScan = false;
+    if (m_heldScan.isEmpty())
+        m_heldEnter = false; // an Enter of its own only closed the message
+    m_code->setText(m_heldScan);
+    m_heldScan.clear();
+    m_code->setFocus(Qt::OtherFocusReason);
+}
+
+void TFormFrenteCaixa::quantidadeEnter()
+{
+    // A scanner fired at the quantity box brings a code, never a quantity: the code box reads it as
+    // one unit instead of ringing up millions of them.
+    const QString typed = m_quantity->text().trimmed();
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (digits.match(typed).hasMatch() && typed.toDouble() > ranges::maxQuantity) {
+        m_quantity->setText(QStringLiteral("01"));
+        m_code->setText(typed);
+        m_code->setFocus(Qt::OtherFocusReason);
+        lerProduto();
+        return;
+    }
+    focusAndSelect(m_code);
+}
+
+void TFormFrenteCaixa::readOnce()
+{
     const QString typed = m_code->text();
     if (m_sales->isEmpty() || isFinalized()) {
-        Prompt::instance().show(
-            QStringLiteral("Prezado Operador:\r\nVenda ja finalizada Não Possivel mais Alteração!\r\n"
-                           "     Para Inserir Nova Venda Tecle (F5)!"));
-        m_code->clear();
+        refuseRead(QStringLiteral("Prezado Operador:\r\nVenda ja finalizada Não Possivel mais Alteração!\r\n"
+                                  "     Para Inserir Nova Venda Tecle (F5)!"),
+            PromptIcon::None);
         return;
     }
     if (!m_till->maySell()) {
-        m_code->clear();
+        readyForNextScan();
         return;
     }
     const std::optional<Product> product = findProduct(m_db, typed);
     if (!product) {
-        Prompt::instance().show(
-            QStringLiteral("Codigo ") + typed + QStringLiteral(" não cadastrado digite novamente!"));
-        m_code->clear();
-        m_code->setFocus(Qt::OtherFocusReason);
         setTitle(QStringLiteral("Codigo Não Cadastrado"));
-        m_quantity->setText(QStringLiteral("01"));
         m_unitPrice->setText(QStringLiteral("0,00"));
         m_itemTotal->setText(QStringLiteral("0,00"));
+        refuseRead(
+            QStringLiteral("Codigo ") + typed + QStringLiteral(" não cadastrado digite novamente!"), PromptIcon::None);
         return;
     }
     setTitle(product->description);
@@ -598,21 +666,21 @@ void TFormFrenteCaixa::lerProduto()
 
     const Quantity quantity = readQuantity(m_quantity->text());
     if (!quantity.error.isEmpty()) {
-        Prompt::instance().error(quantity.error);
-        focusAndSelect(m_quantity);
+        refuseRead(quantity.error, PromptIcon::Error);
         return;
     }
     const std::optional<double> stock = counterStock(m_db, product->code);
-    if (!stock)
+    if (!stock) {
+        readyForNextScan();
         return;
+    }
     m_lastStock = *stock;
     switch (stockVerdict(*product, *stock, quantity.value)) {
     case StockVerdict::AboveStock:
-        Prompt::instance().show(QStringLiteral("Quantidade que deseja vender Maior que estoque atual Corrija!"));
-        focusAndSelect(m_quantity);
+        refuseRead(QStringLiteral("Quantidade que deseja vender Maior que estoque atual Corrija!"), PromptIcon::None);
         return;
     case StockVerdict::NoStock:
-        Prompt::instance().show(QStringLiteral("Produto Sem Estoque!E o mesmo não permite venda nesta condição!"));
+        refuseRead(QStringLiteral("Produto Sem Estoque!E o mesmo não permite venda nesta condição!"), PromptIcon::None);
         return;
     case StockVerdict::Accepted:
         break;
@@ -636,12 +704,14 @@ void TFormFrenteCaixa::lerProduto()
             && m_sales->setValue(QStringLiteral("DtVenda"), Clock::instance().today());
         if (!ok) {
             m_items->cancel();
+            readyForNextScan();
             return;
         }
         stored = totalizar() && t.commit();
     }
     if (!stored) {
         m_items->refresh(); // the row the rollback took back
+        readyForNextScan();
         return;
     }
     m_items->last(); // the grid shows the item just read, which "Excluir Item" would remove
@@ -698,7 +768,7 @@ void TFormFrenteCaixa::excluirItem()
     const double total = m_items->number(QStringLiteral("Qtd")) * m_items->number(QStringLiteral("ValorUni"));
     Prompt::instance().show(QStringLiteral("Remover Item: ") + m_items->text(QStringLiteral("Descricao"))
         + QStringLiteral(" Total de R$ ") + fmt::formatFloat(QStringLiteral("#,##0.00"), total) + QStringLiteral(" ?"));
-    if (Prompt::instance().ask(
+    if (Prompt::instance().askRemoval(
             QStringLiteral("Comfirme a remoção do item!"), QStringLiteral("Exclusão"), PromptIcon::Question, false)
         != PromptAnswer::Yes)
         return;
@@ -755,9 +825,17 @@ void TFormFrenteCaixa::alternarPagamento()
         m_paymentPanel->hide();
         return;
     }
-    m_paymentPanel->setGeometry(QRect(width() / 2 - 280, 140, 560, 200).intersected(rect()));
+    placePaymentPanel();
     m_paymentPanel->raise();
     m_paymentPanel->show();
+}
+
+void TFormFrenteCaixa::placePaymentPanel()
+{
+    // Over the items, never over "Valor Recebido" and "Troco": the cashier reads the change while
+    // typing what the customer handed over.
+    const QRect items(m_grid->mapTo(this, QPoint(0, 0)), m_grid->size());
+    m_paymentPanel->setGeometry(QRect(items.topLeft(), QSize(items.width(), qMin(200, items.height()))));
 }
 
 void TFormFrenteCaixa::prepararPagamento()
@@ -821,6 +899,12 @@ void TFormFrenteCaixa::finalizar()
         return;
     }
     m_sales->setValue(QStringLiteral("VrRecebido"), m_received->value());
+    // The client panel no longer opens by itself: a sale nobody identified goes as the consumer's,
+    // as confirming the empty panel would have made it.
+    if (m_sales->text(QStringLiteral("NomeCliente")).trimmed().isEmpty()) {
+        m_sales->setValue(QStringLiteral("NomeCliente"), consumer);
+        m_sales->setValue(QStringLiteral("CodCliente"), 0);
+    }
     m_sales->setValue(QStringLiteral("Finalizada"), QStringLiteral("S"));
     bool stored = false;
     {
@@ -842,6 +926,7 @@ void TFormFrenteCaixa::finalizar()
     m_lastFinalized = m_sales->value(QStringLiteral("Chave")).toLongLong();
     Prompt::instance().show(QStringLiteral("Venda Finalizada com Sucesso!"));
     setTitle(QStringLiteral("VENDA FINALIZADA"));
+    showButtons();
     focusAndSelect(m_code);
     if (couponprinter::read(m_db).imprimir)
         imprimirCupom();
@@ -1065,7 +1150,8 @@ bool TFormFrenteCaixa::mayLeave()
         return false;
     }
     if (state == QLatin1String("S")) {
-        if (Prompt::instance().ask(
+        // A scanner's Enter landing here must not close the counter in the middle of the day.
+        if (Prompt::instance().askRemoval(
                 QStringLiteral("Deseja Sair da tela de Venda?"), QStringLiteral("Sair"), PromptIcon::Question, false)
             == PromptAnswer::Yes)
             return true;
@@ -1128,10 +1214,15 @@ bool TFormFrenteCaixa::handleKey(int key, Qt::KeyboardModifiers modifiers)
         case Qt::Key_Q:
             localizarVenda();
             return true;
+        case Qt::Key_E:
+            excluirItem();
+            return true;
         default:
             return false;
         }
     }
+    if (key == Qt::Key_Escape && !(modifiers & (Qt::AltModifier | Qt::ShiftModifier)))
+        return closePanel();
     if ((modifiers & Qt::AltModifier) && key == Qt::Key_U) {
         reprintLastCoupon();
         return true;
@@ -1180,6 +1271,23 @@ bool TFormFrenteCaixa::handleKey(int key, Qt::KeyboardModifiers modifiers)
     }
 }
 
+bool TFormFrenteCaixa::closePanel()
+{
+    // Esc closes the panel on top and leaves the counter open; without a panel it is leaving.
+    if (m_passwordPanel->isVisible())
+        cancelarSenha();
+    else if (m_discountPanel->isVisible())
+        fecharDesconto();
+    else if (m_paymentPanel->isVisible())
+        m_paymentPanel->hide();
+    else if (m_clientPanel->isVisible())
+        m_clientPanel->hide();
+    else
+        return false;
+    focusAndSelect(m_code);
+    return true;
+}
+
 void TFormFrenteCaixa::gridKey(int key)
 {
     const QModelIndex at = m_grid->currentIndex();
@@ -1213,6 +1321,25 @@ bool TFormFrenteCaixa::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     auto* w = qobject_cast<QWidget*>(watched);
+    if (m_holdingScan && w) {
+        // The message of a refused read is open (or closing): a scan's digits are kept for the code
+        // box, wherever they land, and its Enter closes the message as its OK and, once closed,
+        // reads them; the counter reads nothing else until the message is gone.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        const bool ours = w->window() == this;
+        if (text.size() == 1 && text.at(0).isDigit() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            if (m_heldScan.size() < m_code->maxLength())
+                m_heldScan += text;
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            m_heldEnter = m_heldEnter || !m_heldScan.isEmpty();
+            return ours;
+        }
+        if (!ours)
+            return QDialog::eventFilter(watched, event);
+    }
     if (!w || w->window() != this)
         return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
@@ -1231,7 +1358,7 @@ bool TFormFrenteCaixa::eventFilter(QObject* watched, QEvent* event)
     if (w == m_code)
         lerProduto();
     else if (w == m_quantity)
-        focusAndSelect(m_code);
+        quantidadeEnter();
     else if (w == m_clientPanel->clientCode)
         clienteEnter();
     else if (w == m_clientPanel->sellerCode)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Prompt.h"
 #include "registries/ClientPicker.h"
 #include "registries/ProductPicker.h"
 
@@ -63,8 +64,9 @@ public:
     void abrir(); // what showing the counter does
     void novaVenda(); // F5
     void lerProduto(); // Enter in the code box
+    void quantidadeEnter(); // Enter in the quantity box
     bool totalizar(); // false when the sale could not be stored with its total
-    void excluirItem(); // "Excluir Item"
+    void excluirItem(); // "Excluir Item", Ctrl+E
     void abrirDesconto(); // F1 with the panel hidden
     void confirmarDesconto(); // F1 with the panel shown, Enter in its box
     void fecharDesconto(); // "Fechar (x)"
@@ -116,6 +118,12 @@ private:
     bool mayLeave();
     bool isFinalized(); // as stored, whatever is pending
     bool refuseIfFinalized();
+    void readOnce();
+    void readyForNextScan();
+    void refuseRead(const QString& text, PromptIcon icon);
+    bool closePanel();
+    void placePaymentPanel();
+    void showButtons();
     bool postSale();
     void resetInput();
     void setTitle(const QString& text);
@@ -147,6 +155,7 @@ private:
     counter::PaymentPanel* m_paymentPanel = nullptr;
     counter::AdminPasswordPanel* m_passwordPanel = nullptr;
     counter::TillCommands* m_till = nullptr;
+    QList<QPushButton*> m_saleButtons; // the commands that change the sale
     QTimer* m_welcomeTimer = nullptr;
     int m_welcomeStep = 0;
     double m_netTotal = 0;
@@ -155,6 +164,11 @@ private:
     bool m_finalizing = false;
     bool m_leaveApproved = false;
     bool m_confirmingPanel = false;
+    // While the message of a refused read is shown, the digits of the next scan are kept here and
+    // its Enter, once the message closes, reads them.
+    bool m_holdingScan = false;
+    QString m_heldScan;
+    bool m_heldEnter = false;
     qint64 m_lastFinalized = 0; // the sale this counter finalized last
     // The last PIX code shown: the sale it was for and the amount it carries.
     struct ShownPix {

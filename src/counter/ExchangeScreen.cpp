@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -210,6 +211,10 @@ QWidget* TFTrocaDev::buildButtons()
         m_buttons.insert(text, b);
     };
     add(QStringLiteral("Cancelar Item Selecionado"), &TFTrocaDev::cancelarItem);
+    // The caption stays as the shop knows it; the key sits on the button and is told in its tip.
+    m_buttons.value(QStringLiteral("Cancelar Item Selecionado"))->setShortcut(QKeySequence(Qt::ALT | Qt::Key_I));
+    m_buttons.value(QStringLiteral("Cancelar Item Selecionado"))
+        ->setToolTip(QStringLiteral("Cancelar o item selecionado na lista (Alt+I)"));
     add(QStringLiteral("&Cancelar Cupom"), &TFTrocaDev::cancelarCupom);
     add(QStringLiteral("&Gerar Vale Compra"), &TFTrocaDev::gerarVale);
     add(QStringLiteral("Sal&var"), &TFTrocaDev::salvar);
@@ -360,7 +365,7 @@ void TFTrocaDev::cancelarItem()
     const double total = m_items->number(QStringLiteral("Qtd")) * m_items->number(QStringLiteral("ValorUni"));
     Prompt::instance().show(QStringLiteral("Remover Item: ") + m_items->text(QStringLiteral("Descricao"))
         + QStringLiteral(" Total de R$ ") + fmt::formatFloat(QStringLiteral("#,##0.00"), total) + QStringLiteral(" ?"));
-    const bool yes = Prompt::instance().ask(QStringLiteral("Comfirme o cancelamento do item?"),
+    const bool yes = Prompt::instance().askRemoval(QStringLiteral("Comfirme o cancelamento do item?"),
                          QStringLiteral("Exclusão"), PromptIcon::Question, false)
         == PromptAnswer::Yes;
     if (!yes) {
@@ -382,7 +387,7 @@ void TFTrocaDev::cancelarCupom()
 {
     if (!hasSale())
         return;
-    if (Prompt::instance().ask(QStringLiteral("Comfirme o cancelamento do cupom?"), QStringLiteral("Exclusão"),
+    if (Prompt::instance().askRemoval(QStringLiteral("Comfirme o cancelamento do cupom?"), QStringLiteral("Exclusão"),
             PromptIcon::Question, false)
         != PromptAnswer::Yes)
         return;

@@ -17,6 +17,13 @@ public:
     virtual void message(const QString& text, const QString& title, PromptIcon icon) = 0;
     // A Yes/No box (or Yes/No/Cancel when withCancel). Closing the box counts as No (Cancel).
     virtual PromptAnswer ask(const QString& text, const QString& title, PromptIcon icon, bool withCancel) = 0;
+    // A question whose Yes deletes or removes something. It opens on "Não", so that a stray Enter (or
+    // the Enter a barcode scanner sends after its digits) never destroys anything. Prompts that
+    // cannot tell the two apart ask the usual way.
+    virtual PromptAnswer askRemoval(const QString& text, const QString& title, PromptIcon icon, bool withCancel)
+    {
+        return ask(text, title, icon, withCancel);
+    }
     // An information box with OK and Cancel ("click OK to go on"); true for OK. Closing the box
     // counts as Cancel.
     virtual bool okCancel(const QString& text, const QString& title, PromptIcon icon) = 0;
@@ -47,6 +54,12 @@ public:
     bool confirm(const QString& text, const QString& title = QStringLiteral("Confirmação"))
     {
         return ask(text, title, PromptIcon::Question, false) == PromptAnswer::Yes;
+    }
+
+    // The confirmation of a removal: Yes/No opening on "Não"; true for Yes.
+    bool confirmRemoval(const QString& text, const QString& title = QStringLiteral("Confirmação"))
+    {
+        return askRemoval(text, title, PromptIcon::Question, false) == PromptAnswer::Yes;
     }
 
     // The prompt in use. Programs install the window implementation at start; tests a scripted one.

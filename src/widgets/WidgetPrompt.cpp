@@ -27,10 +27,7 @@ QMessageBox::Icon toIcon(PromptIcon icon)
     return QMessageBox::NoIcon;
 }
 
-QString titleOr(const QString& title)
-{
-    return title.isEmpty() ? QApplication::applicationDisplayName() : title;
-}
+QString titleOr(const QString& title) { return title.isEmpty() ? QApplication::applicationDisplayName() : title; }
 
 // The window a box belongs to. Between one box closing and the next opening the window manager may
 // not have handed the focus back yet; a box without an owner then opens beneath a window that
@@ -78,19 +75,22 @@ void showPlain(QInputDialog& dialog)
 void WidgetPrompt::message(const QString& text, const QString& title, PromptIcon icon)
 {
     QMessageBox box(toIcon(icon), titleOr(title), text, QMessageBox::NoButton, owner());
-    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    // Enter is its OK wherever the focus sits in the box.
+    box.setDefaultButton(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
     showPlain(box);
     keepInSight(box);
     box.exec();
 }
 
-PromptAnswer WidgetPrompt::ask(const QString& text, const QString& title, PromptIcon icon, bool withCancel)
+namespace {
+
+PromptAnswer askWith(const QString& text, const QString& title, PromptIcon icon, bool withCancel, bool openOnNo)
 {
     QMessageBox box(toIcon(icon), titleOr(title), text, QMessageBox::NoButton, owner());
     QPushButton* yes = box.addButton(QStringLiteral("&Sim"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("&Não"), QMessageBox::NoRole);
     QPushButton* cancel = withCancel ? box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole) : nullptr;
-    box.setDefaultButton(yes);
+    box.setDefaultButton(openOnNo ? no : yes);
     box.setEscapeButton(cancel ? static_cast<QAbstractButton*>(cancel) : no);
     showPlain(box);
     keepInSight(box);
@@ -100,6 +100,18 @@ PromptAnswer WidgetPrompt::ask(const QString& text, const QString& title, Prompt
     if (box.clickedButton() == no || !withCancel)
         return PromptAnswer::No;
     return PromptAnswer::Cancel;
+}
+
+} // namespace
+
+PromptAnswer WidgetPrompt::ask(const QString& text, const QString& title, PromptIcon icon, bool withCancel)
+{
+    return askWith(text, title, icon, withCancel, false);
+}
+
+PromptAnswer WidgetPrompt::askRemoval(const QString& text, const QString& title, PromptIcon icon, bool withCancel)
+{
+    return askWith(text, title, icon, withCancel, true);
 }
 
 bool WidgetPrompt::okCancel(const QString& text, const QString& title, PromptIcon icon)

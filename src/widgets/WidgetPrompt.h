@@ -8,6 +8,7 @@ class WidgetPrompt final : public Prompt {
 public:
     void message(const QString& text, const QString& title, PromptIcon icon) override;
     PromptAnswer ask(const QString& text, const QString& title, PromptIcon icon, bool withCancel) override;
+    PromptAnswer askRemoval(const QString& text, const QString& title, PromptIcon icon, bool withCancel) override;
     bool okCancel(const QString& text, const QString& title, PromptIcon icon) override;
     std::optional<QString> input(const QString& title, const QString& label, const QString& value) override;
     std::optional<QString> password(const QString& title, const QString& label) override;

@@ -4,7 +4,6 @@
 #include "counter/CounterPanels.h"
 #include "counter/CounterScreen.h"
 #include "counter/PixWindow.h"
-#include "registries/PixSettings.h"
 #include "counter/SaleDocument.h"
 #include "counter/SaleRules.h"
 #include "data/Query.h"
@@ -12,8 +11,10 @@
 #include "platform/PortWriter.h"
 #include "printing/Painting.h"
 #include "printing/ReportPreview.h"
+#include "registries/PixSettings.h"
 #include "widgets/Screens.h"
 #include "widgets/TRealEdit.h"
+#include "widgets/WidgetPrompt.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,6 +24,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -116,6 +121,137 @@ void typeDiscount(TFormFrenteCaixa& form, const QString& amount)
     QTest::keyClick(box, Qt::Key_Return);
 }
 
+// The programs' own boxes, shown for real, with a note of every message's text.
+class ShownPrompt final : public Prompt {
+public:
+    ShownPrompt()
+        : m_previous(&Prompt::instance())
+    {
+        Prompt::setInstance(this);
+    }
+    ~ShownPrompt() override { Prompt::setInstance(m_previous); }
+    QStringList messages;
+    void message(const QString& text, const QString& title, PromptIcon icon) override
+    {
+        messages.append(text);
+        m_real.message(text, title, icon);
+    }
+    PromptAnswer ask(const QString& text, const QString& title, PromptIcon icon, bool withCancel) override
+    {
+        return m_real.ask(text, title, icon, withCancel);
+    }
+    bool okCancel(const QString& text, const QString& title, PromptIcon icon) override
+    {
+        return m_real.okCancel(text, title, icon);
+    }
+    std::optional<QString> input(const QString& title, const QString& label, const QString& value) override
+    {
+        return m_real.input(title, label, value);
+    }
+    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseFolder(const QString&, const QString&) override { return {}; }
+
+private:
+    WidgetPrompt m_real;
+    Prompt* m_previous;
+};
+
+// A cashier with a scanner who does not look at the screen. "q:N" types N into the quantity box and
+// Enter; "qscan:CODE" fires the scanner with the focus in the quantity box; anything else is a code
+// scanned (digits typed fast, then Enter) into whatever has the focus, an open message included. The
+// scanner never waits for a message to close: the next step comes while it is still open. A message
+// left open at the end is closed with Enter, as the cashier would.
+class Scanner : public QObject {
+public:
+    Scanner(TFormFrenteCaixa& form, const QStringList& steps)
+        : m_form(form)
+        , m_steps(steps)
+    {
+    }
+    void start() { next(); }
+    bool finished() const { return m_steps.isEmpty() && m_pending == 0 && !QApplication::activeModalWidget(); }
+
+private:
+    void next()
+    {
+        ++m_pending;
+        QTimer::singleShot(0, this, [this] {
+            --m_pending;
+            step();
+        });
+    }
+    void step()
+    {
+        QWidget* box = QApplication::activeModalWidget();
+        if (m_steps.isEmpty()) {
+            if (box)
+                QTest::keyClick(box, Qt::Key_Return);
+            return;
+        }
+        const QString s = m_steps.first();
+        if (s.startsWith(QLatin1String("q:"))) {
+            // A person reads the message, closes it and only then types the quantity.
+            if (box) {
+                next();
+                QTest::keyClick(box, Qt::Key_Return);
+                return;
+            }
+            m_steps.removeFirst();
+            next();
+            m_form.quantityBox()->setFocus(Qt::TabFocusReason);
+            m_form.quantityBox()->selectAll();
+            QTest::keyClicks(m_form.quantityBox(), s.mid(2));
+            QTest::keyClick(m_form.quantityBox(), Qt::Key_Return);
+            return;
+        }
+        m_steps.removeFirst();
+        next();
+        QString code = s;
+        QWidget* target = box;
+        if (s.startsWith(QLatin1String("qscan:"))) {
+            code = s.mid(6);
+            if (!box) {
+                m_form.quantityBox()->setFocus(Qt::TabFocusReason);
+                m_form.quantityBox()->selectAll();
+                target = m_form.quantityBox();
+            }
+        }
+        if (!target) {
+            QWidget* focus = QApplication::focusWidget();
+            target = focus && focus->window() == &m_form ? focus : m_form.codeBox();
+        }
+        QPointer<QWidget> guard(target);
+        QTest::keyClicks(target, code);
+        if (guard)
+            QTest::keyClick(guard, Qt::Key_Return);
+    }
+
+    TFormFrenteCaixa& m_form;
+    QStringList m_steps;
+    int m_pending = 0;
+};
+
+// The sale's stored items as "code x quantity", in the order they were rung up.
+QStringList storedItems(Database& db, qint64 sale)
+{
+    const sql::Result r = sql::select(db,
+        QStringLiteral("SELECT CodBarra, Qtd FROM tbItems WHERE Link = ? AND CodBarra IS NOT NULL ORDER BY Chave"),
+        { sale });
+    QStringList out;
+    for (const QVariantList& row : r.rows)
+        out.append(QString::number(row[0].toDouble(), 'f', 0) + QLatin1Char('x') + QString::number(row[1].toDouble()));
+    return out;
+}
+
+QPushButton* buttonOf(TFormFrenteCaixa& form, const QString& caption)
+{
+    for (QPushButton* b : form.findChildren<QPushButton*>())
+        if (b->text() == caption)
+            return b;
+    return nullptr;
+}
+
 } // namespace
 
 class TestCounter : public QObject {
@@ -151,6 +287,15 @@ private Q_SLOTS:
     void smallPaperCouponOfASale();
     void pixShowsTheCodeOfTheAmountToPay();
     void pixAmountFollowsTheTotal();
+    void refusalLeavesAnEmptyCodeBoxOfOneUnit_data();
+    void refusalLeavesAnEmptyCodeBoxOfOneUnit();
+    void scannerAtFullPaceThroughMessages_data();
+    void scannerAtFullPaceThroughMessages();
+    void removingAndLeavingAskOpeningOnNo();
+    void escClosesThePanelOnTop_data();
+    void escClosesThePanelOnTop();
+    void paymentPanelLeavesReceivedAndChangeInSight();
+    void finalizedSaleGreysItsCommands();
 
 private:
     Database& db() { return m_tdb->db(); }
@@ -198,7 +343,9 @@ void TestCounter::numberingTakesADeletedLastNumberAgain()
     TFormFrenteCaixa& form = openCounter();
     QCOMPARE(form.sales().number(QStringLiteral("CodVenda")), 1.0);
     QCOMPARE(form.titleText(), QStringLiteral("CAIXA LIVRE"));
-    QVERIFY(form.clientPanel()->isVisible());
+    // The first scan goes straight in: the client panel waits for Ctrl+C.
+    QVERIFY(!form.clientPanel()->isVisible());
+    QVERIFY(form.codeBox()->hasFocus());
     QCOMPARE(form.sales().text(QStringLiteral("ForPagamento")), QStringLiteral("DINHEIRO"));
 
     // F5 refuses while the sale is open.
@@ -446,6 +593,7 @@ void TestCounter::quantityMustBeAPositiveNumber()
 void TestCounter::consumerAndFinalizedSaleRefusesReads()
 {
     TFormFrenteCaixa& form = openCounter();
+    key(form, Qt::Key_C, Qt::ControlModifier);
     QVERIFY(form.clientPanel()->clientCode->hasFocus());
     key(form, Qt::Key_F9);
     QVERIFY(!form.clientPanel()->isVisible());
@@ -475,6 +623,8 @@ void TestCounter::clientAndSellerByKeyboard()
     QVERIFY(sql::exec(db(), QStringLiteral("INSERT INTO tbCliente (Codigo, Nome) VALUES (7, 'ANA LIMA')")).ok());
     TFormFrenteCaixa& form = openCounter();
     auto* panel = form.clientPanel();
+    key(form, Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(panel->clientCode->hasFocus());
     QTest::keyClicks(panel->clientCode, QStringLiteral("8"));
     m_prompt->no();
     QTest::keyClick(panel->clientCode, Qt::Key_Return);
@@ -930,7 +1080,6 @@ void TestCounter::smallPaperCouponOfASale()
         QVERIFY2(texts.contains(QString::fromUtf8(expected)), qPrintable(texts.join(u'|')));
 }
 
-
 void TestCounter::pixShowsTheCodeOfTheAmountToPay()
 {
     TFormFrenteCaixa& counter = openCounter();
@@ -950,8 +1099,8 @@ void TestCounter::pixShowsTheCodeOfTheAmountToPay()
     QVERIFY(!shown);
     QVERIFY(m_prompt->lastMessage().contains(QStringLiteral("chave PIX da loja não foi configurada")));
 
-    QCOMPARE(pixsettings::save(db(), { QStringLiteral("loja@exemplo.com.br"), QStringLiteral("Loja do Zé"),
-                                         QStringLiteral("Recife") }),
+    QCOMPARE(pixsettings::save(db(),
+                 { QStringLiteral("loja@exemplo.com.br"), QStringLiteral("Loja do Zé"), QStringLiteral("Recife") }),
         QString());
     QString payload;
     QString copyText;
@@ -973,17 +1122,20 @@ void TestCounter::pixShowsTheCodeOfTheAmountToPay()
     QVERIFY(payload.contains(QStringLiteral("540525.50")));
     QVERIFY(payload.contains(QStringLiteral("0119loja@exemplo.com.br")));
     QVERIFY(payload.contains(QStringLiteral("5910LOJA DO ZE")));
-    QVERIFY(payload.contains(QStringLiteral("62080504") + counter.sales().text(QStringLiteral("CodVenda")).rightJustified(4, u'0')));
+    QVERIFY(payload.contains(
+        QStringLiteral("62080504") + counter.sales().text(QStringLiteral("CodVenda")).rightJustified(4, u'0')));
     QCOMPARE(copyText, payload);
     // What the screen shows is what a phone reads.
-    QCOMPARE(QString::fromUtf8(runTool(QStringLiteral("zbarimg"), { QStringLiteral("--raw"), QStringLiteral("-q"), png })).trimmed(),
+    QCOMPARE(
+        QString::fromUtf8(runTool(QStringLiteral("zbarimg"), { QStringLiteral("--raw"), QStringLiteral("-q"), png }))
+            .trimmed(),
         payload);
     // Paid to the cent: no change, and F11 finalizes the sale as paid by PIX.
     QCOMPARE(counter.receivedBox()->text(), QStringLiteral("25,50"));
     key(counter, Qt::Key_F11);
     QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Venda Finalizada com Sucesso!"));
-    const sql::Result r = sql::select(db(), QStringLiteral("SELECT ForPagamento, VrRecebido FROM tbVendas WHERE Chave = ?"),
-        { currentSaleKey() });
+    const sql::Result r = sql::select(
+        db(), QStringLiteral("SELECT ForPagamento, VrRecebido FROM tbVendas WHERE Chave = ?"), { currentSaleKey() });
     QCOMPARE(r.rows.at(0), (QVariantList { QStringLiteral("PIX"), 25.5 }));
 }
 
@@ -1028,6 +1180,217 @@ void TestCounter::pixAmountFollowsTheTotal()
     QCOMPARE(codes.size(), 2);
     QCOMPARE(sql::select(db(), pending, { currentSaleKey() }).rows.at(0),
         (QVariantList { QStringLiteral("S"), QStringLiteral("PIX"), 15.5, 15.5 }));
+}
+
+void TestCounter::refusalLeavesAnEmptyCodeBoxOfOneUnit_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("unknown code") << QStringLiteral("7890000000001") << QStringLiteral("01")
+                                  << QStringLiteral("Codigo 7890000000001 não cadastrado digite novamente!");
+    QTest::newRow("above the stock") << QStringLiteral("7891000000017") << QStringLiteral("200") << lateSale;
+    QTest::newRow("out of stock") << QStringLiteral("1234567") << QStringLiteral("01") << noStock;
+    QTest::newRow("quantity zero") << QStringLiteral("7891000000024") << QStringLiteral("0")
+                                   << QStringLiteral("A quantidade deve ser maior que zero!");
+}
+
+void TestCounter::refusalLeavesAnEmptyCodeBoxOfOneUnit()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, quantity);
+    QFETCH(QString, refusal);
+    addProduct(db(), 1234567.0, QStringLiteral("PILHA AA"), 4.0, QStringLiteral("S"), QStringLiteral("N"));
+    TFormFrenteCaixa& form = openCounter();
+    scan(form, code, quantity);
+    QCOMPARE(m_prompt->messages(), QStringList { refusal });
+    QCOMPARE(form.codeBox()->text(), QString());
+    QVERIFY(form.codeBox()->hasFocus());
+    QCOMPARE(form.quantityBox()->text(), QStringLiteral("01"));
+    // The next scan, typed without a look at the screen, is one unit of the next product.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7891000000024"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(storedItems(db(), currentSaleKey()), QStringList { QStringLiteral("7891000000024x1") });
+    QCOMPARE(m_prompt->messages().size(), 1);
+}
+
+void TestCounter::scannerAtFullPaceThroughMessages_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("shown");
+    const QString penCode = QStringLiteral("7891000000017"), cableCode = QStringLiteral("7891000000024");
+    const QString unknown = QStringLiteral("7890000000001");
+    const QString empty = QStringLiteral("1234567");
+    QTest::newRow("unknown code between scans")
+        << QStringList { penCode, unknown, cableCode, cableCode }
+        << QStringList { penCode + "x1", cableCode + "x1", cableCode + "x1" }
+        << QStringList { QStringLiteral("Codigo 7890000000001 não cadastrado digite novamente!") };
+    QTest::newRow("above the stock, then scans")
+        << QStringList { QStringLiteral("q:200"), penCode, cableCode, penCode }
+        << QStringList { cableCode + "x1", penCode + "x1" } << QStringList { lateSale };
+    QTest::newRow("out of stock twice in a row")
+        << QStringList { empty, empty, cableCode } << QStringList { cableCode + "x1" }
+        << QStringList { noStock, noStock };
+    QTest::newRow("refused last, closed by the cashier")
+        << QStringList { cableCode, unknown } << QStringList { cableCode + "x1" }
+        << QStringList { QStringLiteral("Codigo 7890000000001 não cadastrado digite novamente!") };
+    QTest::newRow("scanned into the quantity box") << QStringList { QStringLiteral("qscan:") + cableCode, penCode }
+                                                   << QStringList { cableCode + "x1", penCode + "x1" } << QStringList();
+    QTest::newRow("quantity typed, then refused, then scans")
+        << QStringList { QStringLiteral("q:3"), cableCode, unknown, penCode }
+        << QStringList { cableCode + "x3", penCode + "x1" }
+        << QStringList { QStringLiteral("Codigo 7890000000001 não cadastrado digite novamente!") };
+}
+
+void TestCounter::scannerAtFullPaceThroughMessages()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, shown);
+    addProduct(db(), 1234567.0, QStringLiteral("PILHA AA"), 4.0, QStringLiteral("S"), QStringLiteral("N"));
+    TFormFrenteCaixa& form = openCounter();
+    ShownPrompt boxes;
+    Scanner scanner(form, steps);
+    scanner.start();
+    QTRY_VERIFY_WITH_TIMEOUT(scanner.finished(), 20000);
+    QCOMPARE(storedItems(db(), currentSaleKey()), stored);
+    QCOMPARE(boxes.messages, shown);
+    QCOMPARE(form.codeBox()->text(), QString());
+    QCOMPARE(form.quantityBox()->text(), QStringLiteral("01"));
+    QCOMPARE(form.sales().number(QStringLiteral("VrVenda")),
+        sql::select(
+            db(), QStringLiteral("SELECT SUM(Qtd * ValorUni) FROM tbItems WHERE Link = ?"), { currentSaleKey() })
+            .scalar()
+            .toDouble());
+}
+
+void TestCounter::removingAndLeavingAskOpeningOnNo()
+{
+    TFormFrenteCaixa& form = openCounter();
+    scan(form, QStringLiteral("7891000000024"));
+    scan(form, QStringLiteral("7891000000017"));
+    // Ctrl+E removes the item shown in the grid, the last one read, after a question opening on "Não".
+    m_prompt->no();
+    key(form, Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(m_prompt->shown.at(0).text, QStringLiteral("Remover Item: CANETA AZUL Total de R$ 10,00 ?"));
+    QCOMPARE(m_prompt->shown.at(1).text, QStringLiteral("Comfirme a remoção do item!"));
+    QVERIFY(m_prompt->shown.at(1).opensOnNo);
+    QCOMPARE(storedItems(db(), currentSaleKey()).size(), 2);
+    m_prompt->yes();
+    key(form, Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(storedItems(db(), currentSaleKey()), QStringList { QStringLiteral("7891000000024x1") });
+    QVERIFY(buttonOf(form, QStringLiteral("Excluir Item (Ctrl+E)")));
+
+    typeReceived(form, QStringLiteral("10"));
+    key(form, Qt::Key_F11);
+    m_prompt->no();
+    key(form, Qt::Key_F12);
+    QCOMPARE(m_prompt->shown.last().text, QStringLiteral("Deseja Sair da tela de Venda?"));
+    QVERIFY(m_prompt->shown.last().opensOnNo);
+    QVERIFY(form.isVisible());
+    // The question that only looks a client up keeps "Sim" first.
+    key(form, Qt::Key_F5);
+    key(form, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClicks(form.clientPanel()->clientCode, QStringLiteral("8"));
+    m_prompt->no();
+    QTest::keyClick(form.clientPanel()->clientCode, Qt::Key_Return);
+    QCOMPARE(
+        m_prompt->shown.last().text, QStringLiteral("Este código de cliente não foi cadastrado, cadastrar agora?"));
+    QVERIFY(!m_prompt->shown.last().opensOnNo);
+}
+
+void TestCounter::escClosesThePanelOnTop_data()
+{
+    QTest::addColumn<int>("opener");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("panel");
+    QTest::newRow("client") << int(Qt::Key_C) << int(Qt::ControlModifier) << QStringLiteral("client");
+    QTest::newRow("seller") << int(Qt::Key_V) << int(Qt::ControlModifier) << QStringLiteral("client");
+    QTest::newRow("discount") << int(Qt::Key_F1) << int(Qt::NoModifier) << QStringLiteral("discount");
+    QTest::newRow("payment") << int(Qt::Key_F6) << int(Qt::NoModifier) << QStringLiteral("payment");
+    QTest::newRow("password") << int(Qt::Key_X) << int(Qt::ControlModifier) << QStringLiteral("password");
+}
+
+void TestCounter::escClosesThePanelOnTop()
+{
+    QFETCH(int, opener);
+    QFETCH(int, modifiers);
+    QFETCH(QString, panel);
+    TFormFrenteCaixa& form = openCounter();
+    scan(form, QStringLiteral("7891000000024"));
+    QWidget* shown = panel == QLatin1String("client") ? static_cast<QWidget*>(form.clientPanel())
+        : panel == QLatin1String("discount")          ? static_cast<QWidget*>(form.discountPanel())
+        : panel == QLatin1String("payment")           ? static_cast<QWidget*>(form.paymentPanel())
+                                                      : static_cast<QWidget*>(form.passwordPanel());
+    key(form, opener, Qt::KeyboardModifiers(modifiers));
+    QVERIFY(shown->isVisible());
+    key(form, Qt::Key_Escape);
+    QVERIFY(!shown->isVisible());
+    QVERIFY(form.isVisible());
+    QVERIFY(form.codeBox()->hasFocus());
+    QCOMPARE(m_prompt->messages(), QStringList());
+    // With nothing on top, Esc is leaving, refused while the sale is open.
+    key(form, Qt::Key_Escape);
+    QVERIFY(form.isVisible());
+    QCOMPARE(m_prompt->messages().size(), 1);
+    QVERIFY(m_prompt->lastMessage().contains(QStringLiteral("Para fechar o modulo Caixa")));
+}
+
+void TestCounter::paymentPanelLeavesReceivedAndChangeInSight()
+{
+    TFormFrenteCaixa& form = openCounter();
+    form.resize(1366 - 40, 768 - 80);
+    scan(form, QStringLiteral("7891000000024"));
+    key(form, Qt::Key_F6);
+    QVERIFY(form.paymentPanel()->isVisible());
+    QVERIFY(form.receivedBox()->hasFocus());
+    auto onForm = [&form](QWidget* w) { return QRect(w->mapTo(&form, QPoint(0, 0)), w->size()); };
+    auto* change = form.findChild<QLabel*>(QStringLiteral("fldTotalRecibido"));
+    QVERIFY(change);
+    QVERIFY(!form.paymentPanel()->geometry().intersects(onForm(form.receivedBox())));
+    QVERIFY(!form.paymentPanel()->geometry().intersects(onForm(change)));
+    QVERIFY(form.rect().contains(form.paymentPanel()->geometry()));
+    QTest::keyClick(form.receivedBox(), Qt::Key_Backspace);
+    QTest::keyClicks(form.receivedBox(), QStringLiteral("20"));
+    QCOMPARE(form.changeText(), QStringLiteral("14,50"));
+    // F2 shows the panel in the same place.
+    key(form, Qt::Key_F2);
+    QVERIFY(!form.paymentPanel()->isVisible());
+    key(form, Qt::Key_F2);
+    QVERIFY(!form.paymentPanel()->geometry().intersects(onForm(change)));
+}
+
+void TestCounter::finalizedSaleGreysItsCommands()
+{
+    const QStringList changing = { QStringLiteral("Desconto (F1)"), QStringLiteral("Forma Pg (F2)"),
+        QStringLiteral("Cancelar (F4)"), QStringLiteral("Finalizar (F6)"), QStringLiteral("Excluir Item (Ctrl+E)") };
+    const QStringList always = { QStringLiteral("F3 - Busca Produto "), QStringLiteral("Nova Venda (F5)"),
+        QStringLiteral("Cupom Ñ Fiscal"), QStringLiteral("Imprimir A4"), QStringLiteral("Sair (F12)") };
+    auto enabled = [this](const QStringList& captions) {
+        QList<bool> out;
+        for (const QString& c : captions) {
+            QPushButton* b = buttonOf(*m_form, c);
+            out.append(b && b->isEnabled());
+        }
+        return out;
+    };
+    const QList<bool> on(5, true), off(5, false);
+    TFormFrenteCaixa& form = openCounter();
+    scan(form, QStringLiteral("7891000000024"));
+    QCOMPARE(enabled(changing), on);
+    typeReceived(form, QStringLiteral("10"));
+    key(form, Qt::Key_F11);
+    QCOMPARE(form.titleText(), QStringLiteral("VENDA FINALIZADA"));
+    QCOMPARE(enabled(changing), off);
+    QCOMPARE(enabled(always), on);
+    // Finalized without anyone identified: the consumer's sale, as the empty panel would have made it.
+    const sql::Result r = sql::select(
+        db(), QStringLiteral("SELECT NomeCliente, CodCliente FROM tbVendas WHERE Chave = ?"), { currentSaleKey() });
+    QCOMPARE(r.rows.at(0), (QVariantList { QStringLiteral("CONSUMIDOR"), 0.0 }));
+    key(form, Qt::Key_F5);
+    QCOMPARE(form.titleText(), QStringLiteral("CAIXA LIVRE"));
+    QCOMPARE(enabled(changing), on);
 }
 
 QTEST_MAIN(TestCounter)

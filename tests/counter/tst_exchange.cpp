@@ -203,12 +203,18 @@ void TestExchange::screenFindsASaleAndTakesAnItemBack()
     QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Remover Item: CABO USB Total de R$ 5,50 ?"));
     QCOMPARE(m_prompt->shown.last().text, QStringLiteral("Comfirme o cancelamento do item?"));
     QCOMPARE(m_prompt->shown.last().title, QStringLiteral("Exclusão"));
+    QVERIFY(m_prompt->shown.last().opensOnNo);
     QCOMPARE(screen.grid()->model()->rowCount(), 2);
     QCOMPARE(screen.shown(QStringLiteral("Total da Venda: ")), QStringLiteral("24,50"));
 
+    // The command has a key of its own, told in its tip.
+    QPushButton* cancelItem = screen.button(QStringLiteral("Cancelar Item Selecionado"));
+    QCOMPARE(cancelItem->shortcut(), QKeySequence(Qt::ALT | Qt::Key_I));
+    QVERIFY(cancelItem->toolTip().contains(QStringLiteral("(Alt+I)")));
     QVERIFY(selectItem(screen, QStringLiteral("CABO USB")));
     m_prompt->yes();
-    screen.button(QStringLiteral("Cancelar Item Selecionado"))->click();
+    cancelItem->click();
+    QCOMPARE(m_prompt->shown.last().text, QStringLiteral("Comfirme o cancelamento do item?"));
     QCOMPARE(screen.grid()->model()->rowCount(), 1);
     QCOMPARE(screen.shown(QStringLiteral("Total da Venda: ")), QStringLiteral("19,00"));
     QCOMPARE(saleField(db(), first, "VrVenda"), 19.0);
@@ -247,6 +253,7 @@ void TestExchange::finalizedSaleCancelledWithItsItemsAndStockComesBack()
     m_prompt->yes();
     screen.button(QStringLiteral("&Cancelar Cupom"))->click();
     QCOMPARE(m_prompt->shown.last().text, QStringLiteral("Comfirme o cancelamento do cupom?"));
+    QVERIFY(m_prompt->shown.last().opensOnNo);
     QCOMPARE(m_prompt->shown.last().title, QStringLiteral("Exclusão"));
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM tbVendas WHERE Chave = ?"), { last }), 0);
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM tbItems WHERE Link = ?"), { last }), 0);

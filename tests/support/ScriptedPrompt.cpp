@@ -83,6 +83,15 @@ PromptAnswer ScriptedPrompt::ask(const QString& text, const QString& title, Prom
     return *a;
 }
 
+PromptAnswer ScriptedPrompt::askRemoval(const QString& text, const QString& title, PromptIcon icon, bool withCancel)
+{
+    shown.append({ Shown::Question, icon, title, text, true });
+    auto a = take<PromptAnswer>("question", text);
+    if (!a)
+        return withCancel ? PromptAnswer::Cancel : PromptAnswer::No;
+    return *a;
+}
+
 bool ScriptedPrompt::okCancel(const QString& text, const QString& title, PromptIcon icon)
 {
     shown.append({ Shown::OkCancel, icon, title, text });

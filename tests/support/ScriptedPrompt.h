@@ -18,6 +18,7 @@ public:
         PromptIcon icon;
         QString title;
         QString text;
+        bool opensOnNo = false; // a removal's question: Enter alone answers No
     };
 
     ScriptedPrompt();
@@ -41,6 +42,7 @@ public:
     void message(const QString& text, const QString& title, PromptIcon icon) override;
     PromptAnswer ask(const QString& text, const QString& title, PromptIcon icon, bool withCancel) override;
     // Answered by yes() (OK) or no()/cancel() (Cancel).
+    PromptAnswer askRemoval(const QString& text, const QString& title, PromptIcon icon, bool withCancel) override;
     bool okCancel(const QString& text, const QString& title, PromptIcon icon) override;
     std::optional<QString> input(const QString& title, const QString& label, const QString& value) override;
     QString openFile(const QString& title, const QString& folder, const QString& filter) override;

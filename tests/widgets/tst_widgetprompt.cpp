@@ -4,6 +4,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -24,6 +25,8 @@ class TestWidgetPrompt : public QObject {
 private Q_SLOTS:
     void textsAreShownAsTyped_data();
     void textsAreShownAsTyped();
+    void enterAloneNeverRemoves_data();
+    void enterAloneNeverRemoves();
 };
 
 void TestWidgetPrompt::textsAreShownAsTyped_data()
@@ -68,6 +71,42 @@ void TestWidgetPrompt::textsAreShownAsTyped()
     QVERIFY2(seen.found, "no label showed the text");
     // Shown character for character: no heading drawn, no picture fetched.
     QCOMPARE(seen.format, Qt::PlainText);
+}
+
+void TestWidgetPrompt::enterAloneNeverRemoves_data()
+{
+    QTest::addColumn<bool>("removal");
+    QTest::addColumn<bool>("withCancel");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("question") << false << false << int(PromptAnswer::Yes);
+    QTest::newRow("question with cancel") << false << true << int(PromptAnswer::Yes);
+    QTest::newRow("removal") << true << false << int(PromptAnswer::No);
+    QTest::newRow("removal with cancel") << true << true << int(PromptAnswer::No);
+}
+
+void TestWidgetPrompt::enterAloneNeverRemoves()
+{
+    QFETCH(bool, removal);
+    QFETCH(bool, withCancel);
+    QFETCH(int, answer);
+    WidgetPrompt prompt;
+    QTimer timer;
+    QString pressed;
+    QObject::connect(&timer, &QTimer::timeout, [&timer, &pressed] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        timer.stop();
+        pressed = box->defaultButton() ? box->defaultButton()->text() : QString();
+        // What a stray Enter, or a scanner's, does to the box.
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    timer.start(10);
+    const PromptAnswer got = removal
+        ? prompt.askRemoval(QStringLiteral("Remover?"), QStringLiteral("Teste"), PromptIcon::Question, withCancel)
+        : prompt.ask(QStringLiteral("Continuar?"), QStringLiteral("Teste"), PromptIcon::Question, withCancel);
+    QCOMPARE(int(got), answer);
+    QCOMPARE(pressed, answer == int(PromptAnswer::Yes) ? QStringLiteral("&Sim") : QStringLiteral("&Não"));
 }
 
 QTEST_MAIN(TestWidgetPrompt)
