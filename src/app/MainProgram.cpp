@@ -8,8 +8,11 @@
 #include "counter/SaleRules.h"
 #include "data/Database.h"
 #include "platform/System.h"
+#include "registries/ClientRules.h"
+#include "registries/EmployeeRules.h"
 #include "registries/JobRoles.h"
 #include "registries/ProductRules.h"
+#include "registries/SupplierRules.h"
 #include "service_orders/OrderRules.h"
 
 #include <QApplication>
@@ -26,6 +29,9 @@ int run(Database& db, const Options& options)
     counter::installRules();
     bills::installRules();
     receipts::installRules();
+    clients::installRules();
+    suppliers::installRules();
+    employees::installRules();
 
     TFormInicial splash;
     splash.setStartDelay(options.splashDelayMs);

@@ -4,16 +4,20 @@
 #include "data/Table.h"
 #include "platform/Prompt.h"
 #include "registries/PixSettings.h"
+#include "service_orders/Warranty.h"
+#include "service_orders/WhatsAppNotice.h"
 #include "widgets/Captioned.h"
-#include "widgets/UpperCaseBox.h"
 #include "widgets/FieldLink.h"
+#include "widgets/UpperCaseBox.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -48,6 +52,8 @@ TFormConfigs::TFormConfigs(Database& db, QWidget* parent, bool administrator)
     if (administrator) {
         addPixPage(db, tabs);
         addTillPage(db, tabs);
+        addWhatsAppPage(db, tabs);
+        addWarrantyPage(db, tabs);
     }
     outer->addWidget(tabs);
 
@@ -69,7 +75,7 @@ TFormConfigs::TFormConfigs(Database& db, QWidget* parent, bool administrator)
     });
     connect(m_save, &QPushButton::clicked, this, [this] { m_table->post(); });
     update();
-    resize(administrator ? 560 : 440, administrator ? 300 : 200);
+    resize(administrator ? 640 : 440, administrator ? 380 : 200);
 }
 
 void TFormConfigs::addPixPage(Database& db, QTabWidget* tabs)
@@ -145,6 +151,88 @@ void TFormConfigs::addTillPage(Database& db, QTabWidget* tabs)
             QStringLiteral("Caixa"));
         const QSignalBlocker block(m_tillRequired);
         m_tillRequired->setChecked(!on);
+    });
+}
+
+void TFormConfigs::addWhatsAppPage(Database& db, QTabWidget* tabs)
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(new QLabel(QStringLiteral("Mensagem enviada ao cliente pelo WhatsApp (Ordem de Serviço, F9):")));
+    m_whatsAppTemplate = new QPlainTextEdit;
+    m_whatsAppTemplate->setObjectName(QStringLiteral("modeloWhatsApp"));
+    m_whatsAppTemplate->setTabChangesFocus(true);
+    m_whatsAppTemplate->setPlainText(whatsapp::storedTemplate(db));
+    layout->addWidget(m_whatsAppTemplate, 1);
+    auto* hint = new QLabel(QStringLiteral("Campos: {cliente}, {ordem}, {equipamento}, {situacao}, {total} e {loja}. "
+                                           "Deixe em branco para voltar à mensagem padrão."));
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+    m_whatsAppSave = new QPushButton(QStringLiteral("Salvar &Mensagem"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_whatsAppSave);
+    layout->addLayout(buttons);
+    tabs->addTab(page, QStringLiteral("WhatsApp"));
+    connect(m_whatsAppSave, &QPushButton::clicked, this, [this, &db] {
+        if (!whatsapp::saveTemplate(db, m_whatsAppTemplate->toPlainText())) {
+            Prompt::instance().error(QStringLiteral("Não foi possível gravar a mensagem: %1").arg(db.errorText()),
+                QStringLiteral("WhatsApp"));
+            return;
+        }
+        m_whatsAppTemplate->setPlainText(whatsapp::storedTemplate(db));
+        Prompt::instance().information(QStringLiteral("Mensagem do WhatsApp gravada."), QStringLiteral("WhatsApp"));
+    });
+}
+
+void TFormConfigs::addWarrantyPage(Database& db, QTabWidget* tabs)
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* form = new QFormLayout;
+    auto days = [](const QString& name) {
+        auto* box = new QSpinBox;
+        box->setObjectName(name);
+        box->setRange(0, 3650);
+        box->setSuffix(QStringLiteral(" dias"));
+        return box;
+    };
+    m_serviceDays = days(QStringLiteral("garantiaServico"));
+    m_productDays = days(QStringLiteral("garantiaProduto"));
+    form->addRow(QStringLiteral("Garantia dos serviços:"), m_serviceDays);
+    form->addRow(QStringLiteral("Garantia das peças / produtos:"), m_productDays);
+    layout->addLayout(form);
+    layout->addWidget(new QLabel(QStringLiteral("Termos impressos na O.S e no recibo de entrega:")));
+    m_warrantyTerms = new QPlainTextEdit;
+    m_warrantyTerms->setObjectName(QStringLiteral("termosGarantia"));
+    m_warrantyTerms->setTabChangesFocus(true);
+    layout->addWidget(m_warrantyTerms, 1);
+    auto* hint = new QLabel(QStringLiteral("A garantia conta da entrega (ou finalização) da O.S; 0 dias: sem "
+                                           "garantia. Vale para as O.S entregues daqui em diante."));
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+    m_warrantySave = new QPushButton(QStringLiteral("Salvar &Garantia"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_warrantySave);
+    layout->addLayout(buttons);
+    tabs->addTab(page, QStringLiteral("Garantia"));
+    auto showStored = [this, &db] {
+        const warranty::Settings stored = warranty::read(db);
+        m_serviceDays->setValue(stored.serviceDays);
+        m_productDays->setValue(stored.productDays);
+        m_warrantyTerms->setPlainText(stored.terms);
+    };
+    showStored();
+    connect(m_warrantySave, &QPushButton::clicked, this, [this, &db, showStored] {
+        const QString why
+            = warranty::save(db, { m_warrantyTerms->toPlainText(), m_serviceDays->value(), m_productDays->value() });
+        if (!why.isEmpty()) {
+            Prompt::instance().warning(why, QStringLiteral("Garantia"));
+            return;
+        }
+        showStored();
+        Prompt::instance().information(QStringLiteral("Garantia gravada."), QStringLiteral("Garantia"));
     });
 }
 

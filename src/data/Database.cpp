@@ -498,6 +498,12 @@ QStringList runningStockAndDateIndexes(const Dialect& d)
     return out + stockledger::createTriggers(d) + stockledger::rebuild(d);
 }
 
+// Version 6: the warranty of each delivered or finished service order.
+QStringList warrantyTable(const Dialect& d)
+{
+    return d.createStatements(*schema::table(QStringLiteral("tbGarantiaOS")));
+}
+
 // What turns each version into the next one. A step only adds; it never needs the data of a
 // later step. A step that must look at the data first does so in `check`, inside the step's
 // transaction after its statements; what it has to tell the user goes in report.
@@ -511,6 +517,7 @@ const MigrationStep migrationSteps[] = {
     { 3, noStatements, productcodes::migrate },
     { 4, tillTables },
     { 5, runningStockAndDateIndexes },
+    { 6, warrantyTable },
 };
 static_assert(std::size(migrationSteps) == Database::schemaVersion - 1, "one step per version after the first");
 

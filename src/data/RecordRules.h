@@ -22,6 +22,8 @@ struct Refusal {
     QString field;
     PromptIcon icon = PromptIcon::Warning;
     QString title; // empty: the program's name, as the screens' plain messages have it
+    // The rule asked the user, who chose not to store the record: there is nothing left to show.
+    bool answered = false;
 };
 
 using Rule = std::function<std::optional<Refusal>(const Table&)>;

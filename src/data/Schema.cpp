@@ -213,6 +213,12 @@ QList<TableDef> build()
         { "tbEstoqueProduto", "tbEstoqueProduto.db", "",
             "Codigo:N|Entradas:N|Vendidos:N|UsadosOS:N",
             "!byCodigo=Codigo" },
+        // The warranty of a service order, written when the order is delivered or finished: until
+        // when its services and its parts are guaranteed, and the terms the shop gave with it
+        // then, so the client's copy printed later says what was promised.
+        { "tbGarantiaOS", "tbGarantiaOS.db", "Chave",
+            "Chave:A|Ordem:I|Inicio:D|FimServico:D|FimProduto:D|Termos:M1",
+            "!byOrdem=Ordem" },
     };
 
     QList<TableDef> out;

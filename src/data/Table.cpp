@@ -1130,7 +1130,7 @@ bool Table::post()
     // The record's own rules, whichever command or move is storing it.
     if (const auto refusal = recordrules::apply(*this)) {
         m_error = refusal->message;
-        if (m_reportErrors)
+        if (m_reportErrors && !refusal->answered)
             Prompt::instance().message(refusal->message, refusal->title, refusal->icon);
         Q_EMIT postRefused(refusal->field);
         return false;

@@ -99,4 +99,25 @@ std::optional<QString> letteredCnpjProblem(const QString& typed)
     return QStringLiteral("CNPJ inválido: os dígitos verificadores de %1 não conferem.").arg(typed.trimmed());
 }
 
+std::optional<QString> checkDigitQuestion(const QString& typed)
+{
+    const QString b = bare(typed);
+    if (b.isEmpty() || !std::all_of(b.cbegin(), b.cend(), isDigit))
+        return std::nullopt;
+    QString named;
+    if (b.size() == 11) {
+        if (validCpf(b))
+            return std::nullopt;
+        named = QStringLiteral("CPF ") + b.left(3) + u'.' + b.mid(3, 3) + u'.' + b.mid(6, 3) + u'-' + b.mid(9);
+    } else if (b.size() == 14) {
+        if (validCnpj(b))
+            return std::nullopt;
+        named = QStringLiteral("CNPJ ") + b.left(2) + u'.' + b.mid(2, 3) + u'.' + b.mid(5, 3) + u'/' + b.mid(8, 4)
+            + u'-' + b.mid(12);
+    } else {
+        named = QStringLiteral("CPF/CNPJ ") + typed.trimmed();
+    }
+    return named + QStringLiteral(" inválido. Gravar assim mesmo?");
+}
+
 } // namespace taxid

@@ -34,4 +34,11 @@ QString comparable(const QString& text);
 // "ISENTO" and other texts are kept as they always were.
 std::optional<QString> letteredCnpjProblem(const QString& typed);
 
+// The question asked before a CPF / CNPJ box keeps a number whose check digits do not match, naming
+// the number ("CPF 111.111.111-11 inválido. Gravar assim mesmo?"): a CPF of 11 digits, a CNPJ of 14,
+// and a number of any other count of digits (one typed short or long). Numbers from old paper are
+// still stored after a Yes, so this asks rather than refuses. Nothing to ask for an empty box, a
+// valid number, a text with letters ("ISENTO") or a CNPJ with letters (letteredCnpjProblem's).
+std::optional<QString> checkDigitQuestion(const QString& typed);
+
 } // namespace taxid

@@ -297,8 +297,9 @@ namespace {
             commit(m_scratch, m_report.copyOffsetMm() * copy);
         }
         placeBand(m_report.titleBand(), firstRow);
+        // The body's top stays the page's: a band that does not fit under a tall title (a
+        // receipt's summary under its form) goes whole on the next page rather than off this one.
         placeBand(m_report.columnHeader(), firstRow);
-        m_bodyTop = m_y;
 
         QVariantList keys(levels);
         for (int row = 0; row < m_rows; ++row) {

@@ -1,11 +1,9 @@
 #include "registries/ClientRules.h"
 
 #include "data/Query.h"
-#include "data/RecordRules.h"
-#include "data/Table.h"
 #include "platform/Formats.h"
-#include "platform/TaxId.h"
 #include "registries/Numbering.h"
+#include "registries/TaxIdRule.h"
 
 #include <QUrl>
 
@@ -13,18 +11,7 @@ namespace clients {
 
 qint64 nextCode(Database& db) { return registry::nextCode(db, QStringLiteral("tbCliente")); }
 
-void installRules()
-{
-    const QString field = QStringLiteral("CIC");
-    recordrules::install(QStringLiteral("tbCliente"), QStringLiteral("tax id"),
-        [field](const Table& t) -> std::optional<recordrules::Refusal> {
-            if (!recordrules::touches(t, { field }))
-                return std::nullopt;
-            if (const auto problem = taxid::letteredCnpjProblem(t.text(field)))
-                return recordrules::Refusal { *problem, field, PromptIcon::Warning, {} };
-            return std::nullopt;
-        });
-}
+void installRules() { registry::installTaxIdRules(QStringLiteral("tbCliente"), QStringLiteral("CIC")); }
 
 QString mailto(const QString& email, const QString& name)
 {

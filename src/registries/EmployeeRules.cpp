@@ -2,8 +2,11 @@
 
 #include "data/Query.h"
 #include "registries/RecordSheet.h"
+#include "registries/TaxIdRule.h"
 
 namespace employees {
+
+void installRules() { registry::installTaxIdRules(QStringLiteral("tbFunciocario"), QStringLiteral("CPF")); }
 
 int ordersNaming(Database& db, const QString& name)
 {

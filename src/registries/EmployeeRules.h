@@ -17,6 +17,9 @@ int ordersNaming(Database& db, const QString& name);
 // The question asked before an employee named on service orders is saved under a new name.
 QString renameQuestion(const QString& oldName, const QString& newName, int orders);
 
+// The employee's CPF is checked on every post of the employees table.
+void installRules();
+
 // The employee sheet of one employee (its fields by name).
 printing::Report employeeSheet(const QVariantMap& employee);
 

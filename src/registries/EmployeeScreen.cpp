@@ -34,6 +34,7 @@ TFormFuncionario::TFormFuncionario(Database& db, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Cadastro Funcionários"));
     setObjectName(QStringLiteral("TFormFuncionario"));
+    employees::installRules();
     QWidget* p = page();
     m_exit = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("&Sair"), p);
     m_exit->setAutoDefault(false);

@@ -1,9 +1,8 @@
 #include "registries/SupplierRules.h"
 
-#include "data/RecordRules.h"
-#include "data/Table.h"
 #include "platform/TaxId.h"
 #include "registries/RecordSheet.h"
+#include "registries/TaxIdRule.h"
 
 namespace suppliers {
 
@@ -22,18 +21,7 @@ QString normaliseTaxId(const QString& typed)
     return bare;
 }
 
-void installRules()
-{
-    const QString field = QStringLiteral("CNPJ_CPF");
-    recordrules::install(QStringLiteral("tbfornecedor"), QStringLiteral("tax id"),
-        [field](const Table& t) -> std::optional<recordrules::Refusal> {
-            if (!recordrules::touches(t, { field }))
-                return std::nullopt;
-            if (const auto problem = taxid::letteredCnpjProblem(t.text(field)))
-                return recordrules::Refusal { *problem, field, PromptIcon::Warning, {} };
-            return std::nullopt;
-        });
-}
+void installRules() { registry::installTaxIdRules(QStringLiteral("tbfornecedor"), QStringLiteral("CNPJ_CPF")); }
 
 QStringList paymentTerms()
 {

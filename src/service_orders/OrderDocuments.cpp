@@ -5,6 +5,7 @@
 
 #include "data/Query.h"
 #include "data/Table.h"
+#include "platform/Clock.h"
 #include "platform/Formats.h"
 #include "printing/Layout.h"
 
@@ -216,6 +217,15 @@ namespace {
         band.label(QRectF(59.5, y, 15, lineHeight), timeText(o, "HoraEntrega"));
     }
 
+    // "Garantia até …" and the shop's terms, under a rule, from y down; returns the band's new height.
+    double warrantyBlock(Band& band, double y, const warranty::OrderWarranty& w)
+    {
+        band.hline(y, 0, pageWidth, 0.3);
+        band.label(QRectF(0, y + 1.5, pageWidth, lineHeight), warranty::untilText(w)).bold().wrap();
+        band.memoText(QRectF(0, y + 2 + lineHeight, pageWidth, lineHeight), w.terms).wrap();
+        return y + 3 + 2 * lineHeight;
+    }
+
 } // namespace
 
 QString numberText(const QVariantMap& order) { return number(order, "Codigo", QStringLiteral("000000")); }
@@ -288,6 +298,15 @@ OrderDocumentData gather(Database& db, const QVariantMap& order)
         d.deliveryMessage = messages.rows[0].value(1).toString();
     }
     d.logoFile = sql::select(db, QStringLiteral("SELECT LogoCaminho FROM logo LIMIT 1")).scalar().toString().trimmed();
+    const qint64 chave = order.value(QStringLiteral("Chave")).toLongLong();
+    if (order.value(QStringLiteral("OsOc")).toString().trimmed().compare(QLatin1String("PV"), Qt::CaseInsensitive)
+        == 0) {
+        d.warranty = warranty::forOrder(db, chave);
+        if (!d.warranty.found) {
+            d.warranty = warranty::proposed(db, chave, Clock::instance().today());
+            d.warrantyProposed = true;
+        }
+    }
     d.pixPayload = pixsettings::printedCode(db, order.value(QStringLiteral("ForPagamento")).toString(),
         order.value(QStringLiteral("VrTotal")).toDouble(), numberText(order));
     return d;
@@ -397,6 +416,9 @@ Report build(Kind kind, const OrderDocumentData& d)
         if (!d.pixPayload.isEmpty())
             s.setHeight(
                 pix::drawBlock(s, 58, pageWidth, d.pixPayload, o.value(QStringLiteral("VrTotal")).toDouble()) + 1);
+        // An order delivered or finished says until when it is guaranteed.
+        if (d.warranty.found && !d.warrantyProposed)
+            s.setHeight(warrantyBlock(s, s.heightMm() + 1, d.warranty));
         break;
     }
     case Kind::QuoteWithPrices:
@@ -446,6 +468,10 @@ Report build(Kind kind, const OrderDocumentData& d)
         s.hline(8, 0, pageWidth, 0.3);
         s.memoText(QRectF(0, 10, pageWidth, lineHeight), d.deliveryMessage).wrap();
         s.setHeight(16);
+        // The client's copy: the warranty stored at delivery, or the one starting today when the
+        // receipt is printed before the order is marked delivered.
+        if (d.warranty.found)
+            s.setHeight(warrantyBlock(s, 17, d.warranty));
         break;
     }
     return report;

@@ -2,6 +2,7 @@
 
 #include "printing/Report.h"
 #include "registries/Company.h"
+#include "service_orders/Warranty.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -40,6 +41,11 @@ struct OrderDocumentData {
     QString deliveryMessage; // Mensagem2, under the delivery receipt
     QString logoFile; // empty: no logo
     QString pixPayload; // paid by PIX: the code printed on the service order
+    // The order's warranty as stored when it was delivered or finished; for an order not yet
+    // delivered, what it would be if delivered today (warrantyProposed), which only the delivery
+    // receipt prints. Quotes have none.
+    warranty::OrderWarranty warranty;
+    bool warrantyProposed = false;
 };
 
 // The order number as the screen shows it: six digits.

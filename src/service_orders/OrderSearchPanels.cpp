@@ -3,8 +3,10 @@
 #include "data/Filter.h"
 #include "data/Query.h"
 #include "data/Table.h"
+#include "platform/Clock.h"
 #include "platform/Formats.h"
 #include "service_orders/OrderDocuments.h"
+#include "service_orders/Warranty.h"
 #include "widgets/Captioned.h"
 #include "widgets/TableModel.h"
 #include "widgets/UpperCaseBox.h"
@@ -44,6 +46,7 @@ QString isoTimeText(const QVariant& v)
 
 SearchPanel::SearchPanel(Database& db, QWidget* parent)
     : QGroupBox(QStringLiteral("Localizar Ordem de Serviço por:"), parent)
+    , m_db(db)
     , m_list(new Table(db, QStringLiteral("TOrdemServico"), this))
 {
     setObjectName(QStringLiteral("Panel_Localizar"));
@@ -72,7 +75,12 @@ SearchPanel::SearchPanel(Database& db, QWidget* parent)
             { QStringLiteral("NumSerie"), QStringLiteral("Nº Serie"), {}, 160, {} },
             { QStringLiteral("Equopamento"), QStringLiteral("Equipamento"), {}, 240, {} },
             { QStringLiteral("NomeCliente"), QStringLiteral("Cliente"), {}, 240, {} },
-            { QStringLiteral("Fone"), QStringLiteral("Fone"), {}, 110, {} } },
+            { QStringLiteral("Fone"), QStringLiteral("Fone"), {}, 110, {} },
+            { QString(), QStringLiteral("Garantia"), {}, 110,
+                [this](const std::function<QVariant(const QString&)>& v) {
+                    const QDate end = m_underWarranty.value(v(QStringLiteral("Chave")).toLongLong());
+                    return QVariant(end.isValid() ? QStringLiteral("até ") + fmt::date(end) : QString());
+                } } },
         this);
     m_model->attach(grid);
     grid->horizontalHeader()->setStretchLastSection(true);
@@ -126,6 +134,7 @@ void SearchPanel::start(Mode mode)
 
 void SearchPanel::reread(bool clearFilter)
 {
+    m_underWarranty = warranty::running(m_db, Clock::instance().today());
     if (clearFilter)
         m_list->clearFilter();
     if (!m_list->isActive())
@@ -171,16 +180,26 @@ QList<QVariantMap> previousServices(Database& db, bool bySerial, const QVariant&
     static const QStringList fields = { QStringLiteral("Codigo"), QStringLiteral("Chave"), QStringLiteral("Data"),
         QStringLiteral("HrOs"), QStringLiteral("NomeCliente"), QStringLiteral("Equopamento"),
         QStringLiteral("NumSerie"), QStringLiteral("Desconto"), QStringLiteral("VrTotal") };
-    const QString statement = QStringLiteral("SELECT %1 FROM TOrdemServico WHERE OsOc = 'PV' AND %2 = ? "
-                                             "AND Data BETWEEN ? AND ? ORDER BY Data DESC, Chave DESC")
-                                  .arg(fields.join(QStringLiteral(", ")),
-                                      bySerial ? QStringLiteral("NumSerie") : QStringLiteral("CodCliente"));
+    QStringList columns;
+    for (const QString& f : fields)
+        columns << QStringLiteral("o.") + f;
+    // With the warranty each order was given, if any.
+    const QString statement
+        = QStringLiteral("SELECT %1, g.FimServico, g.FimProduto FROM TOrdemServico o LEFT JOIN tbGarantiaOS g ON "
+                         "g.Ordem = o.Chave WHERE o.OsOc = 'PV' AND o.%2 = ? AND o.Data BETWEEN ? AND ? "
+                         "ORDER BY o.Data DESC, o.Chave DESC")
+              .arg(columns.join(QStringLiteral(", ")),
+                  bySerial ? QStringLiteral("NumSerie") : QStringLiteral("CodCliente"));
     const sql::Result r = sql::select(db, statement, { value, QDate(1900, 1, 1), openedOn.addDays(-1) });
     QList<QVariantMap> out;
     for (const QVariantList& row : r.rows) {
         QVariantMap m;
         for (int i = 0; i < fields.size(); ++i)
             m.insert(fields[i], row.value(i));
+        warranty::OrderWarranty w;
+        w.serviceEnd = QDate::fromString(row.value(fields.size()).toString().left(10), Qt::ISODate);
+        w.productEnd = QDate::fromString(row.value(fields.size() + 1).toString().left(10), Qt::ISODate);
+        m.insert(QStringLiteral("FimGarantia"), w.end());
         out << m;
     }
     return out;
@@ -191,9 +210,10 @@ PreviousServicesPanel::PreviousServicesPanel(Database& db, QWidget* parent)
     , m_db(db)
 {
     setObjectName(QStringLiteral("PanDetalhes"));
-    m_orderModel = new QStandardItemModel(0, 6, this);
-    m_orderModel->setHorizontalHeaderLabels({ QStringLiteral("Data"), QStringLiteral("Hora"), QStringLiteral("Cliente"),
-        QStringLiteral("Equipamento"), QStringLiteral("Nº Serie"), QStringLiteral("Total") });
+    m_orderModel = new QStandardItemModel(0, 7, this);
+    m_orderModel->setHorizontalHeaderLabels(
+        { QStringLiteral("Data"), QStringLiteral("Hora"), QStringLiteral("Cliente"), QStringLiteral("Equipamento"),
+            QStringLiteral("Nº Serie"), QStringLiteral("Total"), QStringLiteral("Garantia") });
     m_itemModel = new QStandardItemModel(0, 4, this);
     m_itemModel->setHorizontalHeaderLabels(
         { QStringLiteral("Descrição"), QStringLiteral("Qtd"), QStringLiteral("Unitário"), QStringLiteral("SubTotal") });
@@ -213,6 +233,7 @@ PreviousServicesPanel::PreviousServicesPanel(Database& db, QWidget* parent)
     orders->horizontalHeader()->setStretchLastSection(false);
     orders->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     orders->setColumnWidth(5, 110);
+    orders->setColumnWidth(6, 150);
     items->setColumnWidth(0, 300);
     items->setColumnWidth(2, 80);
     items->setColumnWidth(3, 100);
@@ -261,6 +282,7 @@ void PreviousServicesPanel::showOrders(const QList<QVariantMap>& list)
 {
     m_rows = list;
     m_orderModel->removeRows(0, m_orderModel->rowCount());
+    const QDate today = Clock::instance().today();
     for (const QVariantMap& o : list) {
         QList<QStandardItem*> row;
         row << new QStandardItem(isoDateText(o.value(QStringLiteral("Data"))))
@@ -270,6 +292,7 @@ void PreviousServicesPanel::showOrders(const QList<QVariantMap>& list)
             << new QStandardItem(o.value(QStringLiteral("NumSerie")).toString())
             << new QStandardItem(fmt::currency(o.value(QStringLiteral("VrTotal")).toDouble()));
         row.last()->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row << new QStandardItem(warranty::stateText(o.value(QStringLiteral("FimGarantia")).toDate(), today));
         m_orderModel->appendRow(row);
     }
     show();

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QGroupBox>
+#include <QHash>
 #include <QVariantMap>
 
 class Database;
@@ -50,8 +51,10 @@ private:
     void nameTyped(const QString& text);
     void serialTyped(const QString& text);
 
+    Database& m_db;
     Table* m_list = nullptr;
     TableModel* m_model = nullptr;
+    QHash<qint64, QDate> m_underWarranty; // by Chave, read again with the list
 };
 
 // The earlier service orders of a client or of a serial number, one line each: what a previous

@@ -1,17 +1,19 @@
 #include "service_orders/ServiceOrderScreen.h"
 
+#include "counter/PixWindow.h"
 #include "data/Query.h"
 #include "data/Table.h"
 #include "devices/CouponPrinter.h"
 #include "platform/Clock.h"
 #include "platform/Formats.h"
-#include "counter/PixWindow.h"
-#include "registries/PixSettings.h"
 #include "platform/Prompt.h"
+#include "platform/System.h"
 #include "printing/Layout.h"
 #include "printing/ReportPreview.h"
 #include "registries/ClientsScreen.h"
+#include "registries/Company.h"
 #include "registries/JobRoles.h"
+#include "registries/PixSettings.h"
 #include "registries/ProductStock.h"
 #include "registries/ServiceOrderClientPicker.h"
 #include "registries/ValueRanges.h"
@@ -19,6 +21,8 @@
 #include "service_orders/OrderRules.h"
 #include "service_orders/OrderSearchPanels.h"
 #include "service_orders/PdfExport.h"
+#include "service_orders/Warranty.h"
+#include "service_orders/WhatsAppNotice.h"
 #include "widgets/Captioned.h"
 #include "widgets/EnterMovesFocus.h"
 #include "widgets/FieldLink.h"
@@ -173,6 +177,12 @@ TFormOrdem::TFormOrdem(Database& db, const QString& accessLevel, QWidget* parent
         m_save->setEnabled(s == Table::State::Edit || s == Table::State::Insert);
         // The boxes have just shown the record again (and enabled themselves): the lock comes after.
         Os_Finalizadas();
+    });
+    // The warranty starts the day the order is delivered or finished, whichever command stored it.
+    connect(m_order, &Table::afterPost, this, [this] {
+        if (hasOrder() && !warranty::follow(m_db, currentChave(), Clock::instance().today()))
+            Prompt::instance().error(
+                QStringLiteral("Não foi possível gravar a garantia desta O.S: %1").arg(m_db.errorText()));
     });
     // A refused discount (finishing measures it again) opens its panel, as the discount command does.
     connect(m_order, &Table::postRefused, this, [this](const QString& field) {
@@ -376,6 +386,9 @@ void TFormOrdem::buildForm()
         = makeButton(QStringLiteral("Imprimir Orçamento"), this, QStringLiteral("Imprimir/Visualizar Orçamento"));
     auto* printDelivery
         = makeButton(QStringLiteral("Recibo de Entrega"), this, QStringLiteral("Imprimir recibo de entrega!"));
+    m_whatsApp = makeButton(QStringLiteral("Avisar Cliente (WhatsApp)"), this,
+        QStringLiteral("Envia ao celular do cliente, pelo WhatsApp, a situação desta O.S (F9)"));
+    m_whatsApp->setObjectName(QStringLiteral("avisarWhatsApp"));
     auto* thermal = makeButton(QStringLiteral("Impr.Termica"), this);
     thermal->setToolTip(QStringLiteral("Imprimir (Impressora Não Fiscal) cupom!"));
     // Shown only when a coupon printer was set up by the time the screen opened.
@@ -400,6 +413,7 @@ void TFormOrdem::buildForm()
     bar->addWidget(leave);
     auto* documents = new QHBoxLayout;
     documents->addStretch();
+    documents->insertWidget(0, m_whatsApp);
     for (QWidget* w : std::initializer_list<QWidget*> { printOrder, printQuote, printDelivery, thermal })
         documents->addWidget(w);
 
@@ -446,6 +460,7 @@ void TFormOrdem::buildForm()
     connect(previous, &QPushButton::clicked, this, [this] { servicosAnteriores(false); });
     connect(bySerial, &QPushButton::clicked, this, [this] { servicosAnteriores(true); });
     connect(printOrder, &QPushButton::clicked, this, &TFormOrdem::imprimirOrdem);
+    connect(m_whatsApp, &QPushButton::clicked, this, &TFormOrdem::avisarCliente);
     connect(printQuote, &QPushButton::clicked, this, &TFormOrdem::imprimirOrcamento);
     connect(printDelivery, &QPushButton::clicked, this, &TFormOrdem::imprimirReciboA4);
     connect(m_quote->printWith, &QPushButton::clicked, this, &TFormOrdem::imprimirComValores);
@@ -777,6 +792,35 @@ void TFormOrdem::saveDocument(TPDFEx* pdf, orderdocs::Kind kind)
 }
 
 void TFormOrdem::imprimirOrdem() { printDocument(orderdocs::Kind::ServiceOrder); }
+
+void TFormOrdem::avisarCliente()
+{
+    if (!guardWithoutOrder())
+        return;
+    // The message tells what the order holds: what was typed is stored first.
+    if (m_order->state() != Table::State::Browse && !m_order->post())
+        return;
+    QString mobile = m_order->text(QStringLiteral("Celular"));
+    const QVariant client = m_order->value(QStringLiteral("CodCliente"));
+    if (mobile.trimmed().isEmpty() && !client.isNull())
+        mobile = sql::select(m_db, QStringLiteral("SELECT Celular FROM tbCliente WHERE Codigo = ?"), { client })
+                     .scalar()
+                     .toString();
+    if (const QString why = whatsapp::mobileProblem(mobile); !why.isEmpty()) {
+        Prompt::instance().information(why, QStringLiteral("WhatsApp"));
+        return;
+    }
+    const whatsapp::OrderFacts facts { m_order->text(QStringLiteral("NomeCliente")),
+        QString::number(m_order->value(QStringLiteral("Codigo")).toLongLong()),
+        m_order->text(QStringLiteral("Equopamento")), m_order->text(QStringLiteral("Andamento")),
+        m_order->number(QStringLiteral("VrTotal")), company::read(m_db).empresa };
+    const QString url
+        = whatsapp::address(whatsapp::mobileNumber(mobile), whatsapp::fill(whatsapp::storedTemplate(m_db), facts));
+    if (!sys::openUrl(url))
+        Prompt::instance().error(QStringLiteral("Não foi possível abrir o WhatsApp neste computador. Verifique se há "
+                                                "um navegador instalado."),
+            QStringLiteral("WhatsApp"));
+}
 
 void TFormOrdem::imprimirOrcamento()
 {
@@ -1604,6 +1648,9 @@ bool TFormOrdem::eventFilter(QObject* watched, QEvent* event)
         case Qt::Key_F7:
         case Qt::Key_F8:
             servicosAnteriores(k == Qt::Key_F8);
+            return true;
+        case Qt::Key_F9:
+            avisarCliente();
             return true;
         case Qt::Key_F12:
             confirmarRecebimento();

@@ -65,6 +65,7 @@ public:
     QPushButton* finishButton() const { return m_finish; }
     QPushButton* removeButton() const { return m_remove; }
     QPushButton* clientButton() const { return m_clientButton; }
+    QPushButton* whatsAppButton() const { return m_whatsApp; }
     ReceivingPanel* receivingPanel() const { return m_receiving; }
     DiscountPanel* discountPanel() const { return m_discount; }
     ReopenPanel* reopenPanel() const { return m_reopenPanel; }
@@ -95,6 +96,7 @@ public:
     void imprimirComValores(); // Ctrl+A, "  Imprimir (Ctrl+A)": the quote with prices
     void imprimirSemValores(); // Ctrl+B, "  Imprimir (Ctrl+B)": the quote without prices
     void imprimirReciboA4(); // "Recibo de Entrega": the delivery receipt on A4
+    void avisarCliente(); // "Avisar Cliente (WhatsApp)", F9: the order's state to the client's mobile
     void salvarOsPdf(); // popup "Salvar O.S PDF "
     void salvarOrcamentoPdf(); // popup "Salvar Orçamento PDF"
     void localizar(); // "Localizar", a click on "Nº Ordem:"
@@ -198,6 +200,7 @@ private:
     QPushButton* m_save = nullptr;
     QPushButton* m_reopen = nullptr;
     QPushButton* m_finish = nullptr;
+    QPushButton* m_whatsApp = nullptr;
     QPushButton* m_remove = nullptr;
     QPushButton* m_clientButton = nullptr;
     QPushButton* m_pickProduct = nullptr;

@@ -25,6 +25,8 @@
 #include "registries/BarcodeGeneratorScreen.h"
 #include "registries/ClientsScreen.h"
 #include "registries/LabelsScreen.h"
+#include "service_orders/Warranty.h"
+#include "service_orders/WhatsAppNotice.h"
 #include "web/ParcelTrackingScreen.h"
 #include "widgets/PictureFiles.h"
 #include "widgets/Screens.h"
@@ -46,6 +48,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -126,6 +129,7 @@ private Q_SLOTS:
     void settingsFirstSaveCreatesRecord();
     void pixReceiverForAdministratorsOnly();
     void tillRequirementForAdministratorsOnly();
+    void whatsAppAndWarrantySettings();
     void footerMessagesSaveFromEitherPage();
 
     void backupClosesAndReopensEverything();
@@ -897,6 +901,49 @@ void TestMenu::tillRequirementForAdministratorsOnly()
     again.tillRequiredBox()->click();
     QVERIFY(!till::required(m_tdb->db()));
     QCOMPARE(m_prompt->shown.size(), 0);
+}
+
+// The WhatsApp message and the warranty are the shop's: administrators set them, typed into their
+// pages, and every screen reads them back; an emptied message brings the default back.
+void TestMenu::whatsAppAndWarrantySettings()
+{
+    TFormConfigs operatorScreen(m_tdb->db());
+    QVERIFY(!operatorScreen.whatsAppTemplateBox());
+    QVERIFY(!operatorScreen.warrantyTermsBox());
+
+    TFormConfigs screen(m_tdb->db(), nullptr, true);
+    screen.show();
+    QCOMPARE(screen.whatsAppTemplateBox()->toPlainText(), whatsapp::defaultTemplate());
+    screen.whatsAppTemplateBox()->selectAll();
+    QTest::keyClicks(screen.whatsAppTemplateBox(), QStringLiteral("Oi {cliente}, sua OS {ordem} ficou pronta."));
+    screen.whatsAppSaveButton()->click();
+    QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Mensagem do WhatsApp gravada."));
+    QCOMPARE(whatsapp::storedTemplate(m_tdb->db()), QStringLiteral("Oi {cliente}, sua OS {ordem} ficou pronta."));
+
+    QCOMPARE(screen.serviceDaysBox()->value(), 90);
+    QCOMPARE(screen.productDaysBox()->value(), 90);
+    QCOMPARE(screen.warrantyTermsBox()->toPlainText(), warranty::defaultTerms());
+    screen.serviceDaysBox()->setFocus();
+    screen.serviceDaysBox()->selectAll();
+    QTest::keyClicks(screen.serviceDaysBox(), QStringLiteral("30"));
+    screen.productDaysBox()->setFocus();
+    screen.productDaysBox()->selectAll();
+    QTest::keyClicks(screen.productDaysBox(), QStringLiteral("365"));
+    screen.warrantyTermsBox()->selectAll();
+    QTest::keyClicks(screen.warrantyTermsBox(), QStringLiteral("Sem garantia para quedas."));
+    screen.warrantySaveButton()->click();
+    QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Garantia gravada."));
+    const warranty::Settings stored = warranty::read(m_tdb->db());
+    QCOMPARE(stored.serviceDays, 30);
+    QCOMPARE(stored.productDays, 365);
+    QCOMPARE(stored.terms, QStringLiteral("Sem garantia para quedas."));
+
+    TFormConfigs again(m_tdb->db(), nullptr, true);
+    QCOMPARE(again.serviceDaysBox()->value(), 30);
+    QCOMPARE(again.warrantyTermsBox()->toPlainText(), QStringLiteral("Sem garantia para quedas."));
+    again.whatsAppTemplateBox()->clear();
+    again.whatsAppSaveButton()->click();
+    QCOMPARE(again.whatsAppTemplateBox()->toPlainText(), whatsapp::defaultTemplate());
 }
 
 void TestMenu::footerMessagesSaveFromEitherPage()

@@ -32,6 +32,7 @@ private Q_SLOTS:
     void productCodesBecomeUnique();
     void migratesToTillTables();
     void migratesToRunningStock();
+    void migratesToWarranties();
     void missingDatabaseWithoutProvisioning();
     void interruptedCreationLeavesNothing();
     void locationFromSettings();
@@ -40,8 +41,9 @@ private Q_SLOTS:
 
 void TestDatabaseFile::catalogue()
 {
-    // the shop's 25, the two of the invoice import, the till's four and the running stock
-    QCOMPARE(schema::tables().size(), 32);
+    // the shop's 25, the two of the invoice import, the till's four, the running stock and the
+    // orders' warranties
+    QCOMPARE(schema::tables().size(), 33);
     const auto* pagar = schema::table(QStringLiteral("tbpagar.db"));
     const auto* receber = schema::table(QStringLiteral("TBRECEBER.DB"));
     QVERIFY(pagar && receber);
@@ -196,6 +198,9 @@ void TestDatabaseFile::refusesNewerVersion()
 
 namespace {
 
+// What the sixth version adds, taken away again: the orders' warranties.
+void takeBackWarranties(Database& db) { QVERIFY(sql::exec(db, QStringLiteral("DROP TABLE tbgarantiaos")).ok()); }
+
 // What the fifth version adds, taken away again: the running stock and the date indexes.
 void takeBackRunningStock(Database& db)
 {
@@ -222,6 +227,7 @@ void TestDatabaseFile::migratesFirstVersion()
     // A database of the first version: the shop's tables only, its data kept by the update.
     TestDatabase t;
     QVERIFY(sql::exec(t.db(), QStringLiteral("INSERT INTO tbProdutos (Codigo, Descricao) VALUES (7, 'CABO')")).ok());
+    takeBackWarranties(t.db());
     takeBackRunningStock(t.db());
     for (const char* added : { "tbNFeImportada", "tbFornecedorProduto", "tbCaixaSessao", "tbCaixaMovimento",
              "tbCaixaVenda", "tbCaixaContagem" })
@@ -269,6 +275,7 @@ void TestDatabaseFile::productCodesBecomeUnique()
         QVERIFY(
             sql::exec(t.db(), QStringLiteral("INSERT INTO tbProdutos (Codigo, Descricao) VALUES (?, 'X')"), { code })
                 .ok());
+    takeBackWarranties(t.db());
     takeBackRunningStock(t.db());
     for (const char* added : { "tbCaixaSessao", "tbCaixaMovimento", "tbCaixaVenda", "tbCaixaContagem" })
         QVERIFY(sql::exec(t.db(), QStringLiteral("DROP TABLE %1").arg(schema::quote(QLatin1String(added)))).ok());
@@ -322,6 +329,7 @@ void TestDatabaseFile::migratesToTillTables()
         QStringLiteral("INSERT INTO tbNFeImportada (ChaveAcesso, NFiscal) VALUES "
                        "('35260311222333000181550010000001231000001234', 123)"))
                 .ok());
+    takeBackWarranties(t.db());
     takeBackRunningStock(t.db());
     for (const char* added : { "tbCaixaSessao", "tbCaixaMovimento", "tbCaixaVenda", "tbCaixaContagem" })
         QVERIFY(sql::exec(t.db(), QStringLiteral("DROP TABLE %1").arg(schema::quote(QLatin1String(added)))).ok());
@@ -348,6 +356,7 @@ void TestDatabaseFile::migratesToRunningStock()
     // every movement so far, and is kept from then on.
     TestDatabase t;
     Database& db = t.db();
+    takeBackWarranties(db);
     takeBackRunningStock(db);
     QVERIFY(
         sql::exec(db, QStringLiteral("INSERT INTO tbReposicao (Codigo, Qtd) VALUES (7, 10), (7, 2.5), (8, 4)")).ok());
@@ -396,6 +405,30 @@ void TestDatabaseFile::migratesToRunningStock()
     QCOMPARE(
         sql::select(db, QStringLiteral("SELECT Vendidos FROM tbEstoqueProduto WHERE Codigo = 7")).scalar().toDouble(),
         5.0);
+}
+
+void TestDatabaseFile::migratesToWarranties()
+{
+    // A shop of the version before the warranties: its orders stay, and from then on each order
+    // has one warranty at most.
+    TestDatabase t;
+    Database& db = t.db();
+    takeBackWarranties(db);
+    QVERIFY(sql::exec(db,
+        QStringLiteral("INSERT INTO TOrdemServico (Codigo, OsOc, Andamento) VALUES (7, 'PV', "
+                       "'FINALIZADO')"))
+                .ok());
+    setVersion(db, 5);
+    db.close();
+    QVERIFY2(db.reopen(), qPrintable(db.errorText()));
+    const sql::Result version = sql::select(db,
+        testengine::postgres() ? QStringLiteral("SELECT valor FROM _kelvora WHERE chave = 'schema_version'")
+                               : QStringLiteral("PRAGMA user_version"));
+    QCOMPARE(version.scalar().toInt(), Database::schemaVersion);
+    QCOMPARE(sql::select(db, QStringLiteral("SELECT Codigo FROM TOrdemServico")).scalar().toInt(), 7);
+    const QString add = QStringLiteral("INSERT INTO tbGarantiaOS (Ordem, Inicio, FimServico) VALUES (?, ?, ?)");
+    QVERIFY(sql::exec(db, add, { 1, sql::date(QDate(2026, 5, 12)), sql::date(QDate(2026, 8, 10)) }).ok());
+    QVERIFY(!sql::exec(db, add, { 1, sql::date(QDate(2026, 5, 13)), sql::date(QDate(2026, 8, 11)) }).ok());
 }
 
 void TestDatabaseFile::missingDatabaseWithoutProvisioning()

@@ -13,6 +13,8 @@ private Q_SLOTS:
     void cpf();
     void comparable_data();
     void comparable();
+    void checkDigitQuestion_data();
+    void checkDigitQuestion();
 };
 
 void TestTaxId::cnpj_data()
@@ -125,6 +127,43 @@ void TestTaxId::comparable()
     QFETCH(QString, text);
     QFETCH(QString, form);
     QCOMPARE(taxid::comparable(text), form);
+}
+
+void TestTaxId::checkDigitQuestion_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("question"); // empty: stored without a question
+    const QString ask = QStringLiteral(" inválido. Gravar assim mesmo?");
+    QTest::newRow("CPF valid, punctuated") << "529.982.247-25" << QString();
+    QTest::newRow("CPF valid, bare") << "52998224725" << QString();
+    QTest::newRow("CPF all the same") << "111.111.111-11"
+                                      << "CPF 111.111.111-11" + ask;
+    QTest::newRow("CPF bare, last digit off, named punctuated") << "52998224726"
+                                                                << "CPF 529.982.247-26" + ask;
+    QTest::newRow("CPF two digits swapped") << "529.982.274-25"
+                                            << "CPF 529.982.274-25" + ask;
+    QTest::newRow("CNPJ valid") << "11.222.333/0001-81" << QString();
+    QTest::newRow("CNPJ bare, first check digit off") << "11222333000191"
+                                                      << "CNPJ 11.222.333/0001-91" + ask;
+    QTest::newRow("CNPJ all zeros") << "00.000.000/0000-00"
+                                    << "CNPJ 00.000.000/0000-00" + ask;
+    QTest::newRow("a digit short of a CPF") << "529.982.247-2"
+                                            << "CPF/CNPJ 529.982.247-2" + ask;
+    QTest::newRow("a digit more than a CNPJ") << " 112223330001810 "
+                                              << "CPF/CNPJ 112223330001810" + ask;
+    // Texts of old paper that are no number at all, and CNPJs with letters (refused elsewhere).
+    QTest::newRow("ISENTO") << "ISENTO" << QString();
+    QTest::newRow("a word with the number") << "CPF 111.111.111-11" << QString();
+    QTest::newRow("CNPJ with letters, digits off") << "12.ABC.345/01DE-36" << QString();
+    QTest::newRow("empty") << "" << QString();
+    QTest::newRow("an empty mask") << "..-" << QString();
+}
+
+void TestTaxId::checkDigitQuestion()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, question);
+    QCOMPARE(taxid::checkDigitQuestion(typed).value_or(QString()), question);
 }
 
 QTEST_MAIN(TestTaxId)

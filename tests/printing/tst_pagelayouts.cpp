@@ -314,7 +314,7 @@ bool Shop::fill(Fill fill, const QString& logoFile)
     for (const char* t :
         { "empresa", "tbCliente", "tbfornecedor", "tbFunciocario", "tbProdutos", "TOrdemServico", "tbitemsordem",
             "tbVendas", "tbItems", "tbreceber", "tbpagar", "cadastro", "BD_NP", "tbCamposRef", "tb_mensagems", "logo",
-            "tbCaixaSessao", "tbCaixaMovimento", "tbCaixaVenda", "tbCaixaContagem", "USUARIOS" }) {
+            "tbCaixaSessao", "tbCaixaMovimento", "tbCaixaVenda", "tbCaixaContagem", "tbGarantiaOS", "USUARIOS" }) {
         if (QByteArray(t) == "USUARIOS")
             continue; // the operator's name is handed to the sale document directly
         if (!sql::exec(m_db, QStringLiteral("DELETE FROM %1").arg(schema::quote(QString::fromLatin1(t)))).ok())
@@ -362,7 +362,17 @@ bool Shop::fill(Fill fill, const QString& logoFile)
             insert(QStringLiteral("tbitemsordem"),
                 { { "CodVenda", order }, { "CodBarra", productCodes[i].toDouble() }, { "Monitorar", i == 0 ? no : yes },
                     { "Descricao",
-                        wide ? widestText(255) : (i == 0 ? QStringLiteral("TROCA DE TELA") : ordinaryProducts[i]) } });
+                        wide ? widestText(255)
+                             : (i == 0 ? QStringLiteral("TROCA DE TELA")
+                                       : ordinaryProducts[i]) } }); // Delivered with services and parts guaranteed
+                                                                    // until different days.
+        insert(QStringLiteral("tbGarantiaOS"),
+            { { "Ordem", order }, { "Inicio", today.addDays(-o) }, { "FimServico", today.addDays(90 - o) },
+                { "FimProduto", today.addDays(365 - o) },
+                { "Termos",
+                    wide ? widestText(memoCharacters)
+                         : QStringLiteral("A garantia cobre os serviços executados e as peças trocadas, a contar da "
+                                          "entrega. Não cobre mau uso, quedas ou contato com líquidos.") } });
     }
     for (int s = 0; s < 2; ++s) {
         const QVariant sale = insert(QStringLiteral("tbVendas"),

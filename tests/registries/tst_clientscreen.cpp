@@ -6,6 +6,7 @@
 #include "data/Table.h"
 #include "platform/Folders.h"
 #include "platform/System.h"
+#include "platform/TaxId.h"
 #include "printing/Painting.h"
 #include "printing/XlsxExport.h"
 #include "registries/CepLookup.h"
@@ -263,7 +264,7 @@ void TestClientScreen::cnpjWithLetters_data()
                                                  << "";
     QTest::newRow("letters, one changed") << "12ABD34501DE35"
                                           << "";
-    // Digits alone are kept as they always were, check digits or not.
+    // Digits alone are kept once the user says so to the question that names them.
     QTest::newRow("digits, check digits wrong") << "11.222.333/0001-82"
                                                 << "11.222.333/0001-82";
     QTest::newRow("not a CNPJ") << "ISENTO"
@@ -279,7 +280,12 @@ void TestClientScreen::cnpjWithLetters()
     QTest::mouseClick(form.bar()->button(RecordBar::Insert), Qt::LeftButton);
     QTest::keyClicks(line(form, "Nome"), QStringLiteral("loja de letras"));
     QTest::keyClicks(line(form, "CIC"), typed);
+    const auto question = taxid::checkDigitQuestion(typed);
+    if (question)
+        m_prompt->yes();
     QTest::mouseClick(form.bar()->button(RecordBar::Post), Qt::LeftButton);
+    if (question)
+        QCOMPARE(m_prompt->shown.first().text, *question);
     if (stored.isEmpty()) {
         QCOMPARE(m_prompt->lastMessage(),
             QStringLiteral("CNPJ inválido: os dígitos verificadores de %1 não conferem.").arg(typed));

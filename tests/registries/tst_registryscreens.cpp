@@ -3,6 +3,7 @@
 #include "TestDatabase.h"
 #include "data/Query.h"
 #include "data/Table.h"
+#include "platform/TaxId.h"
 #include "printing/Painting.h"
 #include "registries/Company.h"
 #include "registries/CompanyScreen.h"
@@ -113,6 +114,8 @@ private Q_SLOTS:
     void supplierSaveWithoutEdit();
     void supplierCnpjWithLetters_data();
     void supplierCnpjWithLetters();
+    void taxIdCheckDigitsAsked_data();
+    void taxIdCheckDigitsAsked();
     void employeeRoleAndCommission();
     void employeeRename_data();
     void employeeRename();
@@ -326,7 +329,7 @@ void TestRegistryScreens::supplierCnpjWithLetters_data()
                                                           << "12.ABC.345/01DE-35";
     QTest::newRow("letters, check digits wrong") << "12.ABC.345/01DE-36"
                                                  << "";
-    // Digits alone are kept as they always were, check digits or not.
+    // Digits alone are kept after the user says so (see taxIdCheckDigitsAsked).
     QTest::newRow("digits, check digits wrong") << "11222333000182"
                                                 << "11.222.333/0001-82";
 }
@@ -340,6 +343,8 @@ void TestRegistryScreens::supplierCnpjWithLetters()
     click(form, RecordBar::Insert);
     typeText(line(form, "Nome"), QStringLiteral("letras do sul"));
     QTest::keyClicks(line(form, "CNPJ_CPF"), typed);
+    if (taxid::checkDigitQuestion(typed))
+        m_prompt->yes();
     click(form, RecordBar::Post);
     const sql::Result r = sql::select(db(), QStringLiteral("SELECT CNPJ_CPF FROM tbfornecedor"));
     if (stored.isEmpty()) {
@@ -353,6 +358,89 @@ void TestRegistryScreens::supplierCnpjWithLetters()
     QCOMPARE(m_prompt->lastMessage(), QStringLiteral("Cadastro Salvo com Sucesso!"));
     QCOMPARE(r.rows, QList<QVariantList>({ { stored } }));
     QCOMPARE(line(form, "CNPJ_CPF")->text(), stored);
+}
+
+void TestRegistryScreens::taxIdCheckDigitsAsked_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("question"); // empty: none asked
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("stored"); // empty: nothing stored
+    const QString ask = QStringLiteral(" inválido. Gravar assim mesmo?");
+    QTest::newRow("supplier, CNPJ off, Yes") << "suppliers"
+                                             << "11222333000182"
+                                             << "CNPJ 11.222.333/0001-82" + ask << true << "11.222.333/0001-82";
+    QTest::newRow("supplier, CNPJ off, No") << "suppliers"
+                                            << "11222333000182"
+                                            << "CNPJ 11.222.333/0001-82" + ask << false << "";
+    QTest::newRow("supplier, CPF off, Yes") << "suppliers"
+                                            << "111.111.111-11"
+                                            << "CPF 111.111.111-11" + ask << true << "111.111.111-11";
+    QTest::newRow("supplier, CNPJ right") << "suppliers"
+                                          << "11222333000181"
+                                          << "" << true << "11.222.333/0001-81";
+    QTest::newRow("employee, CPF off, No") << "employees"
+                                           << "11111111111"
+                                           << "CPF 111.111.111-11" + ask << false << "";
+    QTest::newRow("employee, CPF off, Yes") << "employees"
+                                            << "52998224726"
+                                            << "CPF 529.982.247-26" + ask << true << "529.982.247-26";
+    QTest::newRow("employee, CPF a digit short") << "employees"
+                                                 << "5299822472"
+                                                 << "CPF/CNPJ 529.982.247-2" + ask << false << "";
+    QTest::newRow("employee, CPF right") << "employees"
+                                         << "52998224725"
+                                         << "" << true << "529.982.247-25";
+}
+
+// A number whose check digits do not match is named in a Yes/No question; No keeps the record being
+// typed, with the box in focus, and stores nothing.
+void TestRegistryScreens::taxIdCheckDigitsAsked()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, typed);
+    QFETCH(QString, question);
+    QFETCH(bool, yes);
+    QFETCH(QString, stored);
+    const bool employee = screen == QLatin1String("employees");
+    const char* field = employee ? "CPF" : "CNPJ_CPF";
+    std::unique_ptr<RegistryScreen> form = makeScreen(screen, db());
+    showAndActivate(*form);
+    click(*form, RecordBar::Insert);
+    typeText(line(*form, "Nome"), QStringLiteral("papel antigo"));
+    if (employee)
+        typeMasked(line(*form, field), typed);
+    else
+        QTest::keyClicks(line(*form, field), typed);
+    if (!question.isEmpty())
+        yes ? m_prompt->yes() : m_prompt->no();
+    click(*form, RecordBar::Post);
+
+    QStringList questions;
+    for (const ScriptedPrompt::Shown& s : m_prompt->shown)
+        if (s.kind == ScriptedPrompt::Shown::Question)
+            questions << s.text;
+    QCOMPARE(questions, question.isEmpty() ? QStringList() : QStringList { question });
+    const sql::Result r
+        = sql::select(db(), QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(field), tableOf(screen)));
+    if (stored.isEmpty()) {
+        // Nothing more is shown after the No: the user has just answered.
+        QVERIFY2(m_prompt->messages().isEmpty(), qPrintable(m_prompt->messages().join(u'|')));
+        QCOMPARE(r.size(), 0);
+        QCOMPARE(form->table().state(), Table::State::Insert);
+        QCOMPARE(QApplication::focusWidget(), line(*form, field));
+        click(*form, RecordBar::Cancel);
+        return;
+    }
+    QCOMPARE(form->table().state(), Table::State::Browse);
+    QCOMPARE(r.rows, QList<QVariantList>({ { stored } }));
+    // Saving the record again without touching the number does not ask again.
+    form->table().first();
+    form->table().edit();
+    form->table().setValue(QStringLiteral("Nome"), QStringLiteral("PAPEL NOVO"));
+    QVERIFY(form->table().post());
+    QCOMPARE(count(db(), tableOf(screen)), 1);
 }
 
 void TestRegistryScreens::supplierSaveWithoutEdit()
@@ -375,10 +463,13 @@ void TestRegistryScreens::supplierSaveWithoutEdit()
     QTest::keyClicks(line(form, "Contato"), QStringLiteral("rui"));
     click(form, RecordBar::Post);
     QCOMPARE(stored(1), QVariantList({ "123.456.789-09", "RUI" }));
-    // So does the save that moving to another supplier makes.
+    // So does the save that moving to another supplier makes, asking first about a number whose
+    // check digits do not match.
     line(form, "CNPJ_CPF")->selectAll();
     QTest::keyClicks(line(form, "CNPJ_CPF"), QStringLiteral("98765432000110"));
+    m_prompt->yes();
     form.grid()->setCurrentIndex(form.grid()->model()->index(1, 0));
+    QCOMPARE(m_prompt->shown.last().text, QStringLiteral("CNPJ 98.765.432/0001-10 inválido. Gravar assim mesmo?"));
     QCOMPARE(line(form, "Nome")->text(), QStringLiteral("B"));
     QCOMPARE(stored(1), QVariantList({ "98.765.432/0001-10", "RUI" }));
 }

@@ -149,7 +149,8 @@ private Q_SLOTS:
             << common
                 + QStringList { "RECIBO DE ENTREGA O.S Nº 000123", "Atendente: CARLA",
                       "Problema reclamado:", "Observações:", "Equipamento: NOTEBOOK X", "Nº Serie: SN-998",
-                      "Previsão de Entrega: 20/05/2026 às 16:30", "RECEBI O APARELHO EM PERFEITO ESTADO." }
+                      "Previsão de Entrega: 20/05/2026 às 16:30", "RECEBI O APARELHO EM PERFEITO ESTADO.",
+                      "Garantia até 10/08/2026", "A garantia cobre os serviços executados" }
             << QStringList { "DEFEITO:", "CABO DE FORCA", "Tecnico:", "Data Entrada:", "GARANTIA", "22,50" };
     }
 
