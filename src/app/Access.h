@@ -14,10 +14,10 @@ namespace permissions {
 enum class Command {
     ButtonReports,      // "&Relatórios (F5)"
     ButtonSuppliers,    // "&Fornecedores (F6)"
-    ButtonServiceOrder, // "Or&dem de Serviço(F4)"
+    ButtonServiceOrder, // "&Ordem de Serviço(F4)"
     MenuAdministrative, // "Auxiliar A&dministrativo"
-    MenuAccessControl,  // "Controle de Ac&esso"
-    MenuSettings,       // "Con&figurações"
+    MenuAccessControl,  // "Contro&le de Acesso"
+    MenuSettings,       // "Confi&gurações"
     MenuCompany,        // "&Empresa"
     MenuProducts,       // "&Produtos"
     MenuPassword,       // "Sen&ha de Acesso"

@@ -39,6 +39,7 @@
 #include "service_orders/ServiceOrderScreen.h"
 #include "web/AddressMapScreen.h"
 #include "web/ParcelTrackingScreen.h"
+#include "widgets/Keys.h"
 #include "widgets/Screens.h"
 
 #include <QAction>
@@ -112,6 +113,7 @@ TFormMenu::TFormMenu(Database& db, QWidget* parent)
     connect(m_clock, &QTimer::timeout, this, &TFormMenu::tickClock);
     qApp->installEventFilter(this);
     m_panels[3]->setText(duebills::statusVersion(QStringLiteral(KELVORA_VERSION)));
+    keys::reachEveryButton(this);
 }
 
 TFormMenu::~TFormMenu() { qApp->removeEventFilter(this); }
@@ -135,11 +137,16 @@ void TFormMenu::buildButtons(QWidget* host)
             m_commandButtons.insert(*command, b);
         return b;
     };
-    add(QStringLiteral("&Cadastro Cliente (F2)"), [this] { openClients(); });
-    add(QStringLiteral("Or&dem de Serviço(F4)"), [this] { openServiceOrder(); }, Command::ButtonServiceOrder);
+    // Alt+C belongs to the menu "&Cadastros" and Alt+D to "Auxiliar A&dministrativo": the buttons take
+    // other letters of their captions.
+    add(QStringLiteral("Cadastro Cl&iente (F2)"), [this] { openClients(); });
+    add(
+        QStringLiteral("&Ordem de Serviço(F4)"), [this] { openServiceOrder(); }, Command::ButtonServiceOrder);
+    // Selling has a button of its own, so that a new user finds it without knowing F3.
+    add(QStringLiteral("&Vendas / Caixa (F3)"), [this] { openCounter(); });
     add(QStringLiteral("&Relatórios (F5)"), [this] { openReports(0); }, Command::ButtonReports);
     add(QStringLiteral("&Fornecedores (F6)"), [this] { openSuppliers(); }, Command::ButtonSuppliers);
-    add(QStringLiteral("&Sobre"), [this] {
+    add(QStringLiteral("So&bre"), [this] {
         QDialog about(this);
         about.setWindowTitle(QStringLiteral("Sobre"));
         auto* v = new QVBoxLayout(&about);
@@ -150,7 +157,8 @@ void TFormMenu::buildButtons(QWidget* host)
                                  vendor::server().toHtmlEscaped(), QStringLiteral(KELVORA_VERSION)));
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         v->addWidget(text);
-        auto* close = new QPushButton(QStringLiteral("Fechar"));
+        auto* close = new QPushButton(QStringLiteral("&Fechar"));
+        close->setDefault(true);
         connect(close, &QPushButton::clicked, &about, &QDialog::accept);
         v->addWidget(close, 0, Qt::AlignRight);
         screens::execModal(&about);
@@ -216,6 +224,8 @@ void TFormMenu::buildMenus()
 
     QMenu* file = menu(QStringLiteral("&Arquivo"));
     m_logoffAction = entry(file, QStringLiteral("Logoff de:"), [this] { logOff(); });
+    entry(file, QStringLiteral("Ordem de Serviço (F4)"), [this] { openServiceOrder(); });
+    entry(file, QStringLiteral("&Vendas / Caixa (F3)"), [this] { openCounter(); });
     entry(file, QStringLiteral("&Sair"), [this] { close(); });
 
     QMenu* cad = menu(QStringLiteral("&Cadastros"));
@@ -273,7 +283,7 @@ void TFormMenu::buildMenus()
     });
     m_exchangeAction->setVisible(false);
 
-    QMenu* control = menu(QStringLiteral("Controle de Ac&esso"), Command::MenuAccessControl);
+    QMenu* control = menu(QStringLiteral("Contro&le de Acesso"), Command::MenuAccessControl);
     entry(control, QStringLiteral("Cadastro Usuarios"), [this] { openUsers(); });
     entry(control, QStringLiteral("Permissão de Acesso"), [this] {
         m_flags->refresh();
@@ -283,7 +293,7 @@ void TFormMenu::buildMenus()
     QMenu* password = menu(QStringLiteral("Sen&ha de Acesso"), Command::MenuPassword);
     entry(password, QStringLiteral("Alterar Senha"), [this] { openPasswordChange(); });
 
-    QMenu* config = menu(QStringLiteral("Con&figurações"), Command::MenuSettings);
+    QMenu* config = menu(QStringLiteral("Confi&gurações"), Command::MenuSettings);
     QMenu* footer = config->addMenu(QStringLiteral("Mensagem Rodapé O.S"));
     entry(footer, QStringLiteral("Ordem de Serviço"), [this] { openMessages(0); });
     entry(footer, QStringLiteral("Recibo de Entrega"), [this] { openMessages(1); });

@@ -142,14 +142,28 @@ void BillsScreen::build()
     resize(1020, 660);
 }
 
+void BillsScreen::showEvent(QShowEvent* event)
+{
+    // The pages are polished only now: their final minimum decides the scroller's height, and the
+    // window opens no taller than the screen leaves it.
+    fitToScreen();
+    const int room = screen()->availableGeometry().height() - 68;
+    if (height() > room)
+        resize(width(), std::max(room, minimumSizeHint().height()));
+    QDialog::showEvent(event);
+}
+
 void BillsScreen::fitToScreen()
 {
-    // As tall as the record page needs, within the screen less its window bar and a task bar.
-    const int room = screen()->availableGeometry().height() - 60;
-    m_scroller->setMinimumHeight(m_recordPage->minimumSizeHint().height());
-    const int excess = minimumSizeHint().height() - room;
-    if (excess > 0)
-        m_scroller->setMinimumHeight(std::max(0, m_scroller->minimumHeight() - excess));
+    // As tall as the record page needs, within the screen less its window bar (30 lines) and a task
+    // bar (38).
+    const int room = screen()->availableGeometry().height() - 68;
+    if (layout())
+        layout()->activate();
+    const int scroller
+        = m_scroller->minimumHeight() > 0 ? m_scroller->minimumHeight() : m_scroller->minimumSizeHint().height();
+    const int around = minimumSizeHint().height() - scroller; // the tabs, margins and the other pages
+    m_scroller->setMinimumHeight(std::max(0, std::min(m_recordPage->minimumSizeHint().height(), room - around)));
 }
 
 QComboBox* BillsScreen::nameBox() const { return static_cast<QComboBox*>(m_boxes.value(QStringLiteral("Nome"))); }

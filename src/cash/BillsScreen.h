@@ -118,6 +118,7 @@ protected:
     // Builds the pages; the subclass calls it at the end of its constructor, once its own parts exist.
     void build();
     void fitToScreen();
+    void showEvent(QShowEvent* event) override;
 
     // Hooks of the two screens.
     virtual void addFilterButtons(QGridLayout* filterBox);

@@ -134,7 +134,7 @@ void TFormProdutos::buildForm()
     m_delete = button(QStringLiteral("&Excluir"), page);
     m_search = button(QStringLiteral("&Localizar"), page, QStringLiteral("Atalho Ctrl+L "));
     m_report = button(QStringLiteral("&Relatorio"), page);
-    m_exit = button(QStringLiteral("&Sair"), page, QStringLiteral("Sai da Tela de Cadastro de Produtos!"));
+    m_exit = button(QStringLiteral("S&air"), page, QStringLiteral("Sai da Tela de Cadastro de Produtos!"));
     auto* bar = new QHBoxLayout;
     bar->addWidget(m_navigator);
     for (QPushButton* b : { m_new, m_saveNew, m_saveEdit, m_cancel, m_delete, m_search, m_report })

@@ -45,6 +45,8 @@ QChart* makeCashFlowChart(const QList<DayFlow>& days, int pointSize)
     QPen pen = balance->pen();
     pen.setWidthF(2.5);
     balance->setPen(pen);
+    // A period of one day has one point, which a line alone does not draw.
+    balance->setPointsVisible(true);
     double low = 0, high = 0;
     for (int i = 0; i < days.size(); ++i) {
         const DayFlow& d = days[i];

@@ -71,7 +71,8 @@ TFormFluxo::TFormFluxo(Database& db, QWidget* parent)
 {
     setObjectName(QStringLiteral("TFormFluxo"));
     setWindowTitle(QStringLiteral("FLUXO DE CAIXA"));
-    resize(1100, 760);
+    // Whole on a laptop's 1366×768 with its window bar and a task bar.
+    resize(1100, 680);
     auto* root = new QVBoxLayout(this);
 
     // Period.
@@ -121,11 +122,12 @@ TFormFluxo::TFormFluxo(Database& db, QWidget* parent)
     right->addWidget(new QLabel(QStringLiteral("SAÍDAS"), this));
     m_exits = grid({ QStringLiteral("Cliente"), QStringLiteral("saida"), QStringLiteral("Valor") }, this);
     right->addWidget(m_exits);
-    lists->addLayout(left);
-    lists->addLayout(right);
+    // The lists keep room for their value columns; the chart has what is left.
+    lists->addLayout(left, 1);
+    lists->addLayout(right, 1);
     m_chart = new QChartView(this);
     m_chart->setRenderHint(QPainter::Antialiasing);
-    m_chart->setMinimumWidth(420);
+    m_chart->setMinimumWidth(300);
     lists->addWidget(m_chart, 1);
     root->addLayout(lists, 1);
 
@@ -159,7 +161,11 @@ TFormFluxo::TFormFluxo(Database& db, QWidget* parent)
     auto* printDetails = new QPushButton(QStringLiteral("Vizualizar / Imprimir"), m_details);
     connect(printDetails, &QPushButton::clicked, this, &TFormFluxo::printDetails);
     auto* closeDetails = new QPushButton(QStringLiteral("Fechar"), m_details);
-    connect(closeDetails, &QPushButton::clicked, m_details, &QWidget::hide);
+    connect(closeDetails, &QPushButton::clicked, this, [this] {
+        m_details->hide();
+        m_items->hide();
+        panelsChanged();
+    });
     detailButtons->addWidget(printDetails);
     detailButtons->addWidget(closeDetails);
     detailButtons->addStretch();
@@ -174,7 +180,10 @@ TFormFluxo::TFormFluxo(Database& db, QWidget* parent)
         m_items);
     itemsLayout->addWidget(m_itemsGrid);
     auto* closeItems = new QPushButton(QStringLiteral("Fechar (x)"), m_items);
-    connect(closeItems, &QPushButton::clicked, m_items, &QWidget::hide);
+    connect(closeItems, &QPushButton::clicked, this, [this] {
+        m_items->hide();
+        panelsChanged();
+    });
     itemsLayout->addWidget(closeItems, 0, Qt::AlignLeft);
     m_items->hide();
     root->addWidget(m_items);
@@ -324,6 +333,24 @@ void TFormFluxo::computePeriod()
         { QStringLiteral("Cliente"), QStringLiteral("Entrada"), QStringLiteral("Valor") }, { {}, {}, money });
     fillGrid(m_exits, m_flow.exits, { QStringLiteral("Cliente"), QStringLiteral("saida"), QStringLiteral("Valor") },
         { {}, {}, money });
+    // The entries count the period's service orders and counter sales besides the settled bills: the
+    // list shows them too, or a day of sales alone would show an empty list under its total.
+    const QString when = m_period.from == m_period.to
+        ? fmt::date(m_period.from)
+        : QStringLiteral("%1 a %2").arg(fmt::date(m_period.from), fmt::date(m_period.to));
+    for (const auto& [caption, amount] : { std::pair { QStringLiteral("ORDENS DE SERVIÇO"), m_flow.orders },
+             std::pair { QStringLiteral("VENDAS CAIXA"), m_flow.sales } }) {
+        if (amount == 0)
+            continue;
+        const int row = m_entries->rowCount();
+        m_entries->insertRow(row);
+        m_entries->setItem(row, 0, new QTableWidgetItem(caption));
+        m_entries->setItem(row, 1, new QTableWidgetItem(when));
+        auto* value = new QTableWidgetItem(cell(amount, money));
+        value->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_entries->setItem(row, 2, value);
+    }
+    m_entries->resizeColumnsToContents();
     m_ordersAmount->setText(fmt::formatFloat(QStringLiteral("R$ ####,##0.00"), m_flow.orders));
     m_salesAmount->setText(fmt::formatFloat(QStringLiteral("R$ ####,##0.00"), m_flow.sales));
     m_grandTotal->setText(
@@ -364,6 +391,7 @@ void TFormFluxo::showOrderDetails()
         m_detailsGrid, m_detailRows, m_detailRows.columns, { {}, {}, {}, QStringLiteral("000"), {}, {}, money, money });
     m_detailsGrid->setColumnHidden(0, true);
     m_details->show();
+    panelsChanged();
 }
 
 void TFormFluxo::showSaleDetails()
@@ -378,6 +406,7 @@ void TFormFluxo::showSaleDetails()
         { {}, {}, {}, QStringLiteral("000"), QStringLiteral("000"), {}, {}, money, money });
     m_detailsGrid->setColumnHidden(0, true);
     m_details->show();
+    panelsChanged();
 }
 
 void TFormFluxo::showItemsOf(int detailRow)
@@ -389,6 +418,14 @@ void TFormFluxo::showItemsOf(int detailRow)
     const QString money = QStringLiteral("R$ ###,##0.00");
     fillGrid(m_itemsGrid, items, items.columns, { {}, {}, money, money });
     m_items->show();
+    panelsChanged();
+}
+
+void TFormFluxo::panelsChanged()
+{
+    // An open panel takes its room from the chart rather than from the lists: with the chart squeezed
+    // its labels turn to "…" and the lists keep three rows, so it steps aside until the panels close.
+    m_chart->setVisible(m_details->isHidden() && m_items->isHidden());
 }
 
 void TFormFluxo::printSummary()

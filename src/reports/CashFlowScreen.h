@@ -59,6 +59,7 @@ protected:
 
 private:
     std::optional<reports::Period> typedPeriod();
+    void panelsChanged(); // the details or items panel opened or closed
     void fillGrid(QTableWidget* grid, const sql::Result& rows, const QStringList& columns, const QStringList& masks);
     void clearRadios();
 

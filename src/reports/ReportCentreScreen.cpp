@@ -85,6 +85,7 @@ TFormRelatorios::TFormRelatorios(Database& db, QWidget* parent)
 {
     setObjectName(QStringLiteral("TFormRelatorios"));
     setWindowTitle(QStringLiteral("Relatórios Geral"));
+    qApp->installEventFilter(this);
     resize(900, 620);
     auto* root = new QVBoxLayout(this);
 
@@ -296,6 +297,21 @@ void TFormRelatorios::buildReceiptsPanel()
 }
 
 // --- Period ---------------------------------------------------------------------------------------
+
+bool TFormRelatorios::eventFilter(QObject* watched, QEvent* event)
+{
+    // The report keys work wherever the focus is: a drop-down would take F4 to open its list.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w != this && w->window() == this && key->modifiers() == Qt::NoModifier && key->key() >= Qt::Key_F1
+            && key->key() <= Qt::Key_F6) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 void TFormRelatorios::keyPressEvent(QKeyEvent* event)
 {

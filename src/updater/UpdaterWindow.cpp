@@ -1,5 +1,7 @@
 #include "updater/UpdaterWindow.h"
 
+#include "widgets/Keys.h"
+
 #include "app/CloseRequest.h"
 #include "app/Vendor.h"
 #include "platform/Folders.h"
@@ -70,6 +72,7 @@ UpdaterWindow::UpdaterWindow(Options options, QWidget* parent)
     connect(&m_download, &update::UpdateDownload::finished, this, &UpdaterWindow::downloaded);
     m_wait.setInterval(m_options.waitPollMs);
     connect(&m_wait, &QTimer::timeout, this, &UpdaterWindow::pollProgram);
+    keys::reachEveryButton(this);
 }
 
 UpdaterWindow::~UpdaterWindow() = default;

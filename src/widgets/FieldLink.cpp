@@ -9,8 +9,10 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -261,13 +263,37 @@ void FieldLink::load()
     m_loading = false;
 }
 
+namespace {
+
+// The caption the user reads beside the box; the field's own name where the box has none.
+QString boxName(const QWidget* box, const QString& field)
+{
+    if (box)
+        for (const QLabel* l : box->window()->findChildren<QLabel*>())
+            if (l->buddy() == box) {
+                QString caption = l->text();
+                caption.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+                caption = caption.trimmed();
+                while (caption.endsWith(u':') || caption.endsWith(u'.'))
+                    caption.chop(1);
+                if (!caption.trimmed().isEmpty())
+                    return caption.trimmed();
+            }
+    return field;
+}
+
+} // namespace
+
 QVariant FieldLink::widgetValue(bool* ok)
 {
     *ok = true;
     const schema::Field& f = *m_table.def().field(m_field);
     auto refuse = [&](const QString& text) {
         *ok = false;
-        Prompt::instance().error(text, QStringLiteral("Erro"));
+        // The message names the box, and the focus goes back to it, so the user knows what to fix.
+        Prompt::instance().error(
+            QStringLiteral("%1: %2").arg(boxName(m_widget, m_field), text), QStringLiteral("Erro"));
+        focusRefused();
         return QVariant();
     };
     QString text;

@@ -1,5 +1,7 @@
 #include "widgets/Screens.h"
 
+#include "widgets/Keys.h"
+
 namespace screens {
 
 namespace {
@@ -12,6 +14,9 @@ Interceptor& current()
 
 int execModal(QDialog* dialog)
 {
+    // Whoever opens the window, the keyboard reaches all of it in the order it is read.
+    keys::reachEveryButton(dialog);
+    keys::orderTabsWhenShown(dialog);
     if (current())
         return current()(dialog);
     return dialog->exec();

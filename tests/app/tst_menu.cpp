@@ -113,6 +113,7 @@ private Q_SLOTS:
     void panelsShowOverThePicture();
     void leavingAsksAndStartsBackup();
     void counterNeedsAProduct();
+    void sellingHasAButtonAndAMenuEntry();
     void clientsOpenAtLastAndImportIsForAdministrators();
     void exchangesAreForAdministrators();
     void registryScreensOpenFromTheirCommands();
@@ -305,7 +306,7 @@ void TestMenu::commandsFollowTheLevel()
     QVERIFY(sql::exec(m_tdb->db(), QStringLiteral("UPDATE Checkbox SET \"08\" = 'False', \"01\" = 'False'")).ok());
     loginAs(QStringLiteral("OPER"), QStringLiteral("o"));
     QVERIFY(!menu().button(QStringLiteral("&Relatórios (F5)"))->isVisibleTo(&menu()));
-    QVERIFY(menu().button(QStringLiteral("Or&dem de Serviço(F4)"))->isVisibleTo(&menu()));
+    QVERIFY(menu().button(QStringLiteral("&Ordem de Serviço(F4)"))->isVisibleTo(&menu()));
     QVERIFY(!menu().action(QStringLiteral("Recibos e &NP"))->isVisible());
     QVERIFY(!menu().isEnabled(Command::EntrySuppliers));
 
@@ -373,7 +374,7 @@ void TestMenu::aboutShowsTheProgramVersion()
             shown += label->text();
         return int(QDialog::Accepted);
     });
-    menu().button(QStringLiteral("&Sobre"))->click();
+    menu().button(QStringLiteral("So&bre"))->click();
     QVERIFY2(shown.contains(QStringLiteral("<p>Versão: ID 2019<br>Versão do programa: " KELVORA_VERSION "</p>")),
         qPrintable(shown));
 }
@@ -543,6 +544,31 @@ void TestMenu::counterNeedsAProduct()
     }
     QVERIFY(!name.isEmpty());
     QCOMPARE(operatorShown, name);
+}
+
+// A new user finds the counter without knowing F3: a button beside the service order's, and an entry
+// in the first menu, both naming the key.
+void TestMenu::sellingHasAButtonAndAMenuEntry()
+{
+    QVERIFY(sql::exec(m_tdb->db(), QStringLiteral("INSERT INTO tbProdutos (Codigo, Descricao, Valor) VALUES (1, 'BALA', 1)"))
+                .ok());
+    loginAs(QStringLiteral("QZW"), TestDatabase::adminPassword);
+    QStringList opened;
+    screens::ScopedInterceptor i([&](QDialog* d) {
+        opened << QString::fromLatin1(d->metaObject()->className());
+        return int(QDialog::Rejected);
+    });
+    QPushButton* button = menu().button(QStringLiteral("&Vendas / Caixa (F3)"));
+    QVERIFY(button);
+    QVERIFY(button->isVisibleTo(&menu()));
+    button->click();
+    QAction* entry = menu().action(QStringLiteral("&Vendas / Caixa (F3)"));
+    QVERIFY(entry);
+    QVERIFY(menu().action(QStringLiteral("&Arquivo"))->menu()->actions().contains(entry));
+    entry->trigger();
+    QTest::keyClick(&menu(), Qt::Key_F3);
+    QCOMPARE(opened, QStringList({ "TFormFrenteCaixa", "TFormFrenteCaixa", "TFormFrenteCaixa" }));
+    QVERIFY(m_prompt->messages().isEmpty());
 }
 
 void TestMenu::clientsOpenAtLastAndImportIsForAdministrators()

@@ -8,14 +8,15 @@
 
 #include "printing/ReportPreview.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -37,6 +38,7 @@ private Q_SLOTS:
         m_tdb.reset();
     }
     void cashFlowPeriodSetOnlyWhenFirstShown();
+    void oneDayListsWhatItsTotalsCount();
     void currentMonth_data();
     void currentMonth();
     void leavingThePeriodGroupClearsItsChoice();
@@ -74,6 +76,30 @@ void TestReportScreens::cashFlowPeriodSetOnlyWhenFirstShown()
     QCOMPARE(form.detailsPanel()->title(), QStringLiteral("Detalhes Registros O.S: "));
     QCOMPARE(form.detailsGrid()->rowCount(), 1);
     QVERIFY(!form.thermalButton()->isVisibleTo(&form)); // no coupon printer port set
+}
+
+// A day of counter sales and a finished order and nothing else: the entries list shows both, the
+// sum of its values being the total under it.
+void TestReportScreens::oneDayListsWhatItsTotalsCount()
+{
+    ScopedClock clock(QDateTime(QDate(2024, 4, 10), QTime(9, 0)));
+    sale(m_tdb->db(), QDate(2024, 4, 10), 200);
+    order(m_tdb->db(), QDate(2024, 4, 1), QDate(2024, 4, 10), 50);
+    sale(m_tdb->db(), QDate(2024, 4, 9), 999); // the day before: outside the period
+    TFormFluxo form(m_tdb->db());
+    form.show();
+    QCOMPARE(form.footIn(), QStringLiteral("Total das Entradas: 250,00"));
+    QTableWidget* grid = form.entriesGrid();
+    QCOMPARE(grid->rowCount(), 2);
+    const QStringList expected { QStringLiteral("ORDENS DE SERVIÇO|10/04/2024|50,00"),
+        QStringLiteral("VENDAS CAIXA|10/04/2024|200,00") };
+    QStringList shown;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        shown << QStringLiteral("%1|%2|%3")
+                     .arg(grid->item(r, 0)->text(), grid->item(r, 1)->text(), grid->item(r, 2)->text());
+    QCOMPARE(shown, expected);
+    QCOMPARE(form.exitsGrid()->rowCount(), 0);
+    QCOMPARE(form.footBalance(), QStringLiteral("Saldo Caixa: 250,00"));
 }
 
 void TestReportScreens::currentMonth_data()
@@ -158,23 +184,29 @@ void TestReportScreens::functionKeysOpenTheirReports_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("title");
-    QTest::newRow("F2") << int(Qt::Key_F2) << "Relatório Vendas";
-    QTest::newRow("F3") << int(Qt::Key_F3) << "Entrada Caixa";
-    QTest::newRow("F4") << int(Qt::Key_F4) << "Produtos em Falta";
-    QTest::newRow("F5") << int(Qt::Key_F5) << "Lista de Preços";
+    QTest::addColumn<bool>("inDropDown"); // pressed with the focus in a drop-down, which has F4 of its own
+    QTest::newRow("F2") << int(Qt::Key_F2) << "Relatório Vendas" << false;
+    QTest::newRow("F3") << int(Qt::Key_F3) << "Entrada Caixa" << false;
+    QTest::newRow("F4") << int(Qt::Key_F4) << "Produtos em Falta" << false;
+    QTest::newRow("F5") << int(Qt::Key_F5) << "Lista de Preços" << false;
+    QTest::newRow("F4 in a drop-down") << int(Qt::Key_F4) << "Produtos em Falta" << true;
+    QTest::newRow("F5 in a drop-down") << int(Qt::Key_F5) << "Lista de Preços" << true;
 }
 
 void TestReportScreens::functionKeysOpenTheirReports()
 {
     QFETCH(int, key);
     QFETCH(QString, title);
+    QFETCH(bool, inDropDown);
     ScopedClock clock(QDateTime(QDate(2024, 4, 10), QTime(9, 0)));
     sale(m_tdb->db(), QDate(2024, 4, 10), 30);
     product(m_tdb->db(), 7891000000017, QStringLiteral("CANETA"), 2.5, 1);
     TFormRelatorios centre(m_tdb->db());
     centre.show();
-    const QStringList seen = previewOf([&] { QTest::keyClick(&centre, Qt::Key(key)); });
+    QWidget* target = inDropDown ? static_cast<QWidget*>(centre.sellerList()) : &centre;
+    const QStringList seen = previewOf([&] { QTest::keyClick(target, Qt::Key(key)); });
     QVERIFY2(seen.contains(title), qPrintable(seen.join(u'|')));
+    QVERIFY(!centre.sellerList()->view()->isVisible());
     // Without a period the period reports do nothing.
     centre.clearPeriod();
     if (key == Qt::Key_F2 || key == Qt::Key_F3)

@@ -14,6 +14,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -38,6 +39,8 @@ private Q_SLOTS:
     void phoneBoxTakesBothLengths_data();
     void phoneBoxTakesBothLengths();
     void incompleteMaskIsRefused();
+    void refusedValueNamesItsBox_data();
+    void refusedValueNamesItsBox();
     void screenReadOnlyOutlivesReloads();
     void memoTakesNoMoreThanItsField();
     void refusedPostFocusesTheBoxAndStays();
@@ -400,6 +403,53 @@ void TestWidgets::incompleteMaskIsRefused()
     QVERIFY(prompt.lastMessage().contains(QStringLiteral("não é uma data válida")));
     QCOMPARE(t.state(), Table::State::Insert);
     QCOMPARE(sql::select(tdb.db(), QStringLiteral("SELECT COUNT(*) FROM tbCliente")).scalar().toInt(), 0);
+}
+
+// A value the field cannot take is refused with the caption of its box in the message, and the
+// focus goes back to that box from wherever the user had gone.
+void TestWidgets::refusedValueNamesItsBox_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("captioned box")
+        << QStringLiteral("Data de &Cadastro:")
+        << QStringLiteral("Data de Cadastro: '31/02/2024' não é uma data válida. Digite a data como dd/mm/aaaa.");
+    QTest::newRow("box without caption")
+        << QString() << QStringLiteral("Data: '31/02/2024' não é uma data válida. Digite a data como dd/mm/aaaa.");
+}
+
+void TestWidgets::refusedValueNamesItsBox()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, message);
+    TestDatabase tdb;
+    ScriptedPrompt prompt;
+    Table t(QStringLiteral("tbCliente"));
+    QVERIFY(t.open());
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* date = new QLineEdit(&window);
+    auto* other = new QLineEdit(&window);
+    if (!caption.isEmpty()) {
+        auto* label = new QLabel(caption, &window);
+        label->setBuddy(date);
+        layout->addWidget(label);
+    }
+    layout->addWidget(date);
+    layout->addWidget(other);
+    FieldLink::bind(
+        date, t, QStringLiteral("Data"), { FieldLink::Case::Normal, QStringLiteral("!99/99/0000;1;_"), {}, false });
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(t.insert());
+    date->setFocus();
+    date->setCursorPosition(0);
+    QTest::keyClicks(date, QStringLiteral("31022024"));
+    other->setFocus();
+    QVERIFY(!t.post());
+    QCOMPARE(prompt.lastMessage(), message);
+    QTRY_COMPARE(QApplication::focusWidget(), date);
 }
 
 void TestWidgets::cancelShowsStoredValue()
