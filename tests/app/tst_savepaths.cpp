@@ -327,7 +327,12 @@ void TestSavePaths::pathsThatWentAround_data()
                form.codeBox()->setFocus();
                form.codeBox()->setText(QStringLiteral("7891000000024"));
                QTest::keyClick(form.codeBox(), Qt::Key_Return);
-               return focusOn(form.quantityBox());
+               // Refused, and the counter is ready for the next scan: the code box empty with the
+               // focus, one unit again.
+               if (form.quantityBox()->text() != QLatin1String("01") || !form.codeBox()->text().isEmpty())
+                   return QStringLiteral("quantidade %1, código %2")
+                       .arg(form.quantityBox()->text(), form.codeBox()->text());
+               return focusOn(form.codeBox());
            })
         << QStringLiteral("aceita quantidades de 0 a 99.999")
         << "SELECT COUNT(*) FROM tbItems WHERE CodBarra IS NOT NULL" << QVariant(0) << "foco";
