@@ -1,6 +1,7 @@
 // Every top-level window and dialog of the programs, opened as the user opens it, on a 1366×768
 // screen: whole on the screen, every command reachable by a key, no Alt letter taken twice, and Tab
 // moving through the window in the order the eye reads it.
+#include "LoginAs.h"
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
 #include "app/LoginDialog.h"
@@ -244,20 +245,6 @@ QStringList windowFaults(QWidget* window)
     sorted.sort();
     return sorted;
 }
-
-struct LoginAs {
-    QString user, password;
-    int operator()(QDialog* d) const
-    {
-        auto* login = qobject_cast<TFLogin*>(d);
-        if (!login)
-            return QDialog::Rejected;
-        QTest::keyClicks(login->userBox()->lineEdit(), user);
-        QTest::keyClicks(login->passwordBox(), password);
-        login->okButton()->click();
-        return login->result() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
-    }
-};
 
 } // namespace
 

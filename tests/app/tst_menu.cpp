@@ -1,3 +1,4 @@
+#include "LoginAs.h"
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
 #include "app/CloseRequest.h"
@@ -54,21 +55,6 @@
 #include <QTimer>
 
 namespace {
-
-// Types into the login dialog and presses OK, as the user would.
-struct LoginAs {
-    QString user, password;
-    int operator()(QDialog* d) const
-    {
-        auto* login = qobject_cast<TFLogin*>(d);
-        if (!login)
-            return QDialog::Rejected;
-        QTest::keyClicks(login->userBox()->lineEdit(), user);
-        QTest::keyClicks(login->passwordBox(), password);
-        login->okButton()->click();
-        return login->result() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
-    }
-};
 
 void addUser(Database& db, const QString& login, const QString& password, const QString& level, const QString& status = QStringLiteral("S"))
 {

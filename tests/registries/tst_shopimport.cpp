@@ -1,3 +1,4 @@
+#include "LoginAs.h"
 #include "ParadoxFixture.h"
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
@@ -228,21 +229,6 @@ QVariantList row(Database& db, const QString& statement, const QVariantList& bin
         qWarning("%s", qPrintable(r.error));
     return r.rows.value(0);
 }
-
-// Types into the login dialog and presses OK, as the user would.
-struct LoginAs {
-    QString user, password;
-    int operator()(QDialog* d) const
-    {
-        auto* login = qobject_cast<TFLogin*>(d);
-        if (!login)
-            return QDialog::Rejected;
-        QTest::keyClicks(login->userBox()->lineEdit(), user);
-        QTest::keyClicks(login->passwordBox(), password);
-        login->okButton()->click();
-        return login->result() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
-    }
-};
 
 } // namespace
 
