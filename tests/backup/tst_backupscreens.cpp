@@ -1,3 +1,4 @@
+#include "ForwardingPrompt.h"
 #include "RestoreFixture.h"
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
@@ -71,52 +72,23 @@ struct Screen {
 
 // Stands between the screen and the scripted prompt to note what the progress bar shows whenever a
 // box comes up.
-class BarWatch final : public Prompt {
+class BarWatch final : public ForwardingPrompt {
 public:
     BarWatch(ScriptedPrompt& inner, const QProgressBar* bar)
-        : m_inner(inner)
+        : ForwardingPrompt(inner)
         , m_bar(bar)
     {
-        Prompt::setInstance(this);
     }
-    ~BarWatch() override { Prompt::setInstance(&m_inner); }
-    BarWatch(const BarWatch&) = delete;
-    BarWatch& operator=(const BarWatch&) = delete;
 
     QList<int> atMessages;
 
     void message(const QString& text, const QString& title, PromptIcon icon) override
     {
         atMessages << m_bar->value();
-        m_inner.message(text, title, icon);
-    }
-    PromptAnswer ask(const QString& text, const QString& title, PromptIcon icon, bool withCancel) override
-    {
-        return m_inner.ask(text, title, icon, withCancel);
-    }
-    bool okCancel(const QString& text, const QString& title, PromptIcon icon) override
-    {
-        return m_inner.okCancel(text, title, icon);
-    }
-    std::optional<QString> input(const QString& title, const QString& label, const QString& value) override
-    {
-        return m_inner.input(title, label, value);
-    }
-    QString openFile(const QString& title, const QString& folder, const QString& filter) override
-    {
-        return m_inner.openFile(title, folder, filter);
-    }
-    QString saveFile(const QString& title, const QString& proposedPath, const QString& filter) override
-    {
-        return m_inner.saveFile(title, proposedPath, filter);
-    }
-    QString chooseFolder(const QString& title, const QString& folder) override
-    {
-        return m_inner.chooseFolder(title, folder);
+        ForwardingPrompt::message(text, title, icon);
     }
 
 private:
-    ScriptedPrompt& m_inner;
     const QProgressBar* m_bar;
 };
 

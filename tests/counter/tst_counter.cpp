@@ -1,4 +1,5 @@
 #include "../printing/PrintingTestSupport.h"
+#include "ForwardingPrompt.h"
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
 #include "counter/CounterPanels.h"
@@ -121,40 +122,28 @@ void typeDiscount(TFormFrenteCaixa& form, const QString& amount)
     QTest::keyClick(box, Qt::Key_Return);
 }
 
+// The real boxes, made before the prompt that forwards to them.
+struct RealBoxes {
+    WidgetPrompt real;
+};
+
 // The programs' own boxes, shown for real, with a note of every message's text.
-class ShownPrompt final : public Prompt {
+class ShownPrompt final : private RealBoxes, public ForwardingPrompt {
 public:
     ShownPrompt()
-        : m_previous(&Prompt::instance())
+        : ForwardingPrompt(real)
     {
-        Prompt::setInstance(this);
     }
-    ~ShownPrompt() override { Prompt::setInstance(m_previous); }
     QStringList messages;
     void message(const QString& text, const QString& title, PromptIcon icon) override
     {
         messages.append(text);
-        m_real.message(text, title, icon);
+        ForwardingPrompt::message(text, title, icon);
     }
-    PromptAnswer ask(const QString& text, const QString& title, PromptIcon icon, bool withCancel) override
-    {
-        return m_real.ask(text, title, icon, withCancel);
-    }
-    bool okCancel(const QString& text, const QString& title, PromptIcon icon) override
-    {
-        return m_real.okCancel(text, title, icon);
-    }
-    std::optional<QString> input(const QString& title, const QString& label, const QString& value) override
-    {
-        return m_real.input(title, label, value);
-    }
+    // No file dialog of the counter is wanted here: one would wait for a user who is not there.
     QString openFile(const QString&, const QString&, const QString&) override { return {}; }
     QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
     QString chooseFolder(const QString&, const QString&) override { return {}; }
-
-private:
-    WidgetPrompt m_real;
-    Prompt* m_previous;
 };
 
 // A cashier with a scanner who does not look at the screen. "q:N" types N into the quantity box and
