@@ -1,4 +1,4 @@
-#include "ReleaseServer.h"
+#include "LocalHttpServer.h"
 #include "ScriptedPrompt.h"
 #include "TestSupport.h"
 #include "app/CloseRequest.h"
@@ -174,7 +174,7 @@ private:
     release::KeyPair m_stranger = release::generateKeys();
     std::unique_ptr<TempWorkFolder> m_work;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ReleaseServer> m_server;
+    std::unique_ptr<LocalHttpServer> m_server;
     std::unique_ptr<ScriptedPrompt> m_prompt;
     QStringList m_started;
     QStringList m_opened;
@@ -188,7 +188,7 @@ void TestUpdater::init()
     m_dir = std::make_unique<QTemporaryDir>();
     writeFile(target(), oldProgram);
     QFile::setPermissions(target(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    m_server = std::make_unique<ReleaseServer>();
+    m_server = std::make_unique<LocalHttpServer>();
     m_prompt = std::make_unique<ScriptedPrompt>();
     m_started.clear();
     m_opened.clear();
@@ -228,7 +228,7 @@ void TestUpdater::serve(const Served& s)
         text.replace("version=" + s.version.toLatin1(), "version=9.0.0");
 
     m_server->setHandler([=](const QByteArray& target) {
-        ReleaseServer::Reply r;
+        LocalHttpServer::Reply r;
         if (target == filePath + ".release") {
             r.body = text;
             if (s.manifest == M::Missing)
@@ -494,7 +494,7 @@ void TestUpdater::vendorToolPublishesWhatTheUpdaterAccepts()
     const QByteArray text = readAll(published + QStringLiteral(".release"));
     const QByteArray signature = readAll(published + QStringLiteral(".release.sig"));
     m_server->setHandler([=](const QByteArray& target) {
-        ReleaseServer::Reply r;
+        LocalHttpServer::Reply r;
         r.body = target.endsWith(".release") ? text : target.endsWith(".sig") ? signature : program;
         return r;
     });
@@ -765,7 +765,7 @@ void TestUpdater::cancelDuringDownload()
     QVERIFY(checked.wait(patience));
     // Part of the file, then the line goes quiet.
     m_server->setHandler([program](const QByteArray&) {
-        ReleaseServer::Reply reply;
+        LocalHttpServer::Reply reply;
         reply.body = program;
         reply.stopAfter = 70000;
         return reply;

@@ -1,4 +1,4 @@
-#include "../registries/LocalHttpServer.h"
+#include "LocalHttpServer.h"
 #include "ScriptedPrompt.h"
 #include "TestSupport.h"
 #include "platform/Folders.h"

@@ -2,22 +2,23 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
-#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <functional>
 
-// An HTTP server on 127.0.0.1 that plays the vendor's server, honest or not: besides plain answers
-// it can announce a length it does not send, send for ever, trickle a byte at a time, or go quiet.
-// It remembers the request targets it was sent ("/path").
-class ReleaseServer : public QObject {
-    Q_OBJECT
+// An HTTP server on 127.0.0.1 for tests of code that makes requests, honest or not: besides plain
+// answers it can announce a length it does not send, send for ever, trickle a byte at a time, go
+// quiet half-way, or never answer at all. It remembers the request targets it was sent
+// ("/path?query").
+class LocalHttpServer : public QObject {
 public:
     struct Reply {
         int status = 200;
         QByteArray body;
+        QByteArray contentType = "text/plain";
         qint64 announced = -2; // -2: the body's length; -1: no length (the body ends with the connection)
         bool endless = false; // after the body, filler for as long as the client reads
         int trickleMs = 0; // above 0: the body one byte at a time, at this interval
@@ -25,15 +26,19 @@ public:
     };
     using Handler = std::function<Reply(const QByteArray& target)>;
 
-    explicit ReleaseServer(QObject* parent = nullptr)
+    explicit LocalHttpServer(Handler handler = {}, QObject* parent = nullptr)
         : QObject(parent)
+        , m_handler(std::move(handler))
     {
-        connect(&m_server, &QTcpServer::newConnection, this, &ReleaseServer::accept);
+        connect(&m_server, &QTcpServer::newConnection, this, &LocalHttpServer::accept);
         m_server.listen(QHostAddress::LocalHost, 0);
     }
 
     void setHandler(Handler handler) { m_handler = std::move(handler); }
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort()); }
+    // Silent: requests are read and remembered but never answered.
+    void setSilent(bool silent) { m_silent = silent; }
+    quint16 port() const { return m_server.serverPort(); }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port()); }
     QList<QByteArray> requests;
 
 private:
@@ -56,8 +61,11 @@ private:
         const bool head = requestLine.value(0) == "HEAD";
         const QByteArray target = requestLine.value(1);
         requests << target;
+        if (m_silent)
+            return;
         const Reply reply = m_handler ? m_handler(target) : Reply {};
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n";
+        QByteArray out
+            = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nContent-Type: " + reply.contentType + "\r\n";
         const qint64 length = reply.announced == -2 ? reply.body.size() : reply.announced;
         if (length >= 0)
             out += "Content-Length: " + QByteArray::number(length) + "\r\n";
@@ -99,5 +107,6 @@ private:
 
     QTcpServer m_server;
     Handler m_handler;
+    bool m_silent = false;
     QHash<QTcpSocket*, QByteArray> m_buffers;
 };
