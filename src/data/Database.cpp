@@ -287,8 +287,13 @@ void Database::close()
                 rollback();
             // Refreshes the statistics of the tables this session's queries found out of date
             // (cheap when none is); the server keeps its own through autovacuum.
-            if (m_location.engine == Engine::SQLite)
+            if (m_location.engine == Engine::SQLite) {
                 QSqlQuery(db).exec(QStringLiteral("PRAGMA optimize"));
+                // Everything the log holds goes into the file now, and the log is emptied: should
+                // another program still have the database open, the file alone is whole anyway. The
+                // last connection to close removes the log and its index.
+                QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            }
             db.close();
         }
     }
@@ -332,7 +337,10 @@ bool Database::openExisting()
                                      "Atualize o programa para abri-lo.")
                           .arg(nativePath(path)));
     q.finish();
-    run(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
+    // Write-ahead log: readers (another program, a backup's copy) never wait for a writer, and a
+    // commit is one append to the log instead of a journal written and deleted. Full sync keeps
+    // every commit on the disk when it returns, as the user's action expects.
+    run(db, QStringLiteral("PRAGMA journal_mode=WAL"));
     run(db, QStringLiteral("PRAGMA synchronous=FULL"));
     run(db, QStringLiteral("PRAGMA case_sensitive_like=OFF"));
     // Bounds the rows that ANALYZE and "PRAGMA optimize" read per index, whatever the file's size.
@@ -642,6 +650,10 @@ bool Database::create(const Provisioning& p)
     if (ok)
         QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner);
     if (ok) {
+        // A log or journal without its database (the file was deleted, say) belongs to no database:
+        // SQLite would apply it to the new one.
+        for (const char* companion : { "-wal", "-shm", "-journal" })
+            QFile::remove(filePath() + QLatin1String(companion));
         QFile file(temp);
         if (!file.rename(filePath())) {
             fail(QStringLiteral("Não foi possível gravar o banco de dados em \"%1\": %2")
