@@ -99,6 +99,35 @@ std::optional<qint64> relationCount(QSqlDatabase& db)
     return q.value(0).toLongLong();
 }
 
+// The table password is handed over at every start. Its Argon2id hash stays the proof kept in the
+// database; beside it this installation keeps, in its own settings (never in the database or an
+// archive of it), a random key and a keyed digest of the last password it verified against that
+// hash, which confirms the same password again in microseconds (see passwords::proof). The settings
+// already hold the table password itself, so nothing there tells more than before.
+constexpr const char* proofKeySetting = "TablePasswordKey";
+constexpr const char* proofSetting = "TablePasswordProof";
+
+bool confirmedBefore(const QString& storedHash, const QString& password)
+{
+    const QByteArray key = QByteArray::fromBase64(settings::value(QLatin1String(proofKeySetting)).toByteArray());
+    const QByteArray proof = QByteArray::fromBase64(settings::value(QLatin1String(proofSetting)).toByteArray());
+    return passwords::proofMatches(key, storedHash, password, proof);
+}
+
+void rememberConfirmed(const QString& storedHash, const QString& password)
+{
+    QByteArray key = QByteArray::fromBase64(settings::value(QLatin1String(proofKeySetting)).toByteArray());
+    QByteArray proof = passwords::proof(key, storedHash, password);
+    if (proof.isEmpty()) {
+        key = passwords::newProofKey();
+        settings::setValue(QLatin1String(proofKeySetting), QString::fromLatin1(key.toBase64()));
+        proof = passwords::proof(key, storedHash, password);
+    }
+    const QString text = QString::fromLatin1(proof.toBase64());
+    if (settings::value(QLatin1String(proofSetting)).toString() != text)
+        settings::setValue(QLatin1String(proofSetting), text);
+}
+
 } // namespace
 
 DatabaseLocation DatabaseLocation::sqlite(const QString& folder)
@@ -714,7 +743,10 @@ bool Database::setTablePassword(const QString& password)
         fail(QStringLiteral("O banco de dados não tem a senha de tabela registrada."));
         return false;
     }
-    m_tablePasswordOk = passwords::verify(q.value(0).toString(), password);
+    const QString stored = q.value(0).toString();
+    m_tablePasswordOk = confirmedBefore(stored, password) || passwords::verify(stored, password);
+    if (m_tablePasswordOk)
+        rememberConfirmed(stored, password);
     m_tablePassword = m_tablePasswordOk ? password : QString();
     if (!m_tablePasswordOk)
         fail(QStringLiteral("Senha de tabela inválida para USUARIOS.DB. Verifique a configuração da instalação."));
