@@ -1,10 +1,12 @@
 #include "backup/BackupCli.h"
 
 #include "backup/BackupFile.h"
+#include "backup/DatabaseCopies.h"
 #include "backup/DosDate.h"
 #include "backup/InPlaceRestore.h"
 #include "backup/ReplacingBackup.h"
 #include "backup/StagedRestore.h"
+#include "platform/Folders.h"
 
 #include <QDir>
 #include <QFile>
@@ -167,6 +169,13 @@ namespace {
             }
         }
         engine.OnNeedDisk = [](TBackupFile&, int, bool&) {}; // volumes go beside the archive
+        // A database among the files may be in use: it is stored from a consistent copy of itself.
+        databasefiles::ConsistentCopies copies(folders::priv());
+        QString unread;
+        if (!copies.prepare(engine, patterns, &unread)) {
+            console.say(QStringLiteral("cannot read the database %1 consistently; no archive was written").arg(unread));
+            return 1;
+        }
         QString moveProblem;
         const bool ok = replacingbackup::run(engine, patterns, archive, &moveProblem);
         console.endProgressLine();

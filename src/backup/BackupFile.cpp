@@ -1118,9 +1118,10 @@ bool TBackupFile::Backup(const QStringList& filePatterns, const QString& archive
     // A tie entry that an earlier reader restored as a file is ours, not the shop's: never stored.
     QStringList files;
     for (const QString& path : std::as_const(found.files)) {
-        if (!isTieMember(path))
+        if (!isTieMember(path) && !m_excluded.contains(path))
             files.append(path);
     }
+    auto contentsOf = [this](const QString& path) { return m_contentsFrom.value(path, path); };
     m_skipped = found.skipped;
     m_fileCount = int(files.size());
     progress(QString(), 0);
@@ -1129,7 +1130,7 @@ bool TBackupFile::Backup(const QStringList& filePatterns, const QString& archive
     QHash<QString, qint64> listedSize;
     QByteArray fileList;
     for (const QString& path : files) {
-        const QFileInfo info(path);
+        const QFileInfo info(contentsOf(path));
         if (!info.exists())
             continue;
         listedSize.insert(path, info.size());
@@ -1193,16 +1194,17 @@ bool TBackupFile::Backup(const QStringList& filePatterns, const QString& archive
                 for (const QString& path : files) {
                     if (!m_continue)
                         break;
-                    if (!listedSize.contains(path) || !QFileInfo::exists(path))
+                    const QString contents = contentsOf(path);
+                    if (!listedSize.contains(path) || !QFileInfo::exists(contents))
                         continue; // gone since it was listed
                     QFile source;
                     QString why;
-                    if (!safefiles::openSource(source, path, m_followLinks, &why)) {
+                    if (!safefiles::openSource(source, contents, m_followLinks, &why)) {
                         fail(errCannotReadFile, why);
                         break;
                     }
                     m_currentFile = path;
-                    const quint32 date = dosdate::pack(QFileInfo(path).lastModified());
+                    const quint32 date = dosdate::pack(QFileInfo(contents).lastModified());
                     const qint64 size = listedSize.value(path);
                     if (!writer.storeFile(source, archivetext::encode(storedNameFor(path)), date, path, size))
                         break;

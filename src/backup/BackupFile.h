@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -125,6 +126,13 @@ public:
     bool DeferRestoredFiles() const { return m_deferRestored; }
     void setDeferRestoredFiles(bool defer) { m_deferRestored = defer; }
     QList<TBackupStagedFile> StagedFiles() const { return m_staged; }
+    // Backup: files stored under their own names with the bytes, size and date of another file (a
+    // consistent copy of a database in use); keys are the paths listFiles gives.
+    QHash<QString, QString> ContentsFrom() const { return m_contentsFrom; }
+    void setContentsFrom(const QHash<QString, QString>& sources) { m_contentsFrom = sources; }
+    // Backup: files never stored, whichever pattern names them (paths as listFiles gives them).
+    QStringList ExcludedFiles() const { return m_excluded; }
+    void setExcludedFiles(const QStringList& paths) { m_excluded = paths; }
 
     // Threads that compress and inflate blocks, the calling one included (1: all on the calling
     // thread); 0, the default, means one per core.
@@ -235,6 +243,8 @@ private:
     bool m_tieVolumes = false;
     bool m_deferRestored = false;
     QList<TBackupStagedFile> m_staged;
+    QHash<QString, QString> m_contentsFrom;
+    QStringList m_excluded;
     QIODevice* m_stream = nullptr;
     int m_threads = 0;
     blockcodec::Encoder m_encoder = blockcodec::Encoder::Automatic;

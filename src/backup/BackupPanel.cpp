@@ -2,6 +2,7 @@
 
 #include "backup/BackupFile.h"
 #include "backup/BackupMessages.h"
+#include "backup/DatabaseCopies.h"
 #include "backup/ReplacingBackup.h"
 #include "backup/RestoreAccess.h"
 #include "backup/ServerBackup.h"
@@ -177,6 +178,16 @@ void BackupPanel::backup()
                 prompt.error(backupFailed
                         + backupmessages::appended(QStringLiteral("A pasta de dados \"%1\" não existe.")
                                                        .arg(QDir::toNativeSeparators(dataFolder()))),
+                    QStringLiteral("Atenção"));
+                return false;
+            }
+            // The database may be open in another program: it is archived from a consistent copy.
+            databasefiles::ConsistentCopies copies(folders::priv());
+            QString problem;
+            if (!copies.prepare(engine, patterns, &problem)) {
+                prompt.error(backupFailed
+                        + backupmessages::appended(
+                            QStringLiteral("O banco de dados não pôde ser lido por inteiro.\n(%1)").arg(problem)),
                     QStringLiteral("Atenção"));
                 return false;
             }

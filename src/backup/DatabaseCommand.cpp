@@ -2,6 +2,7 @@
 
 #include "backup/BackupFile.h"
 #include "backup/BackupMessages.h"
+#include "backup/DatabaseCopies.h"
 #include "backup/ReplacingBackup.h"
 #include "backup/RestoreAccess.h"
 #include "backup/ServerBackup.h"
@@ -81,7 +82,17 @@ namespace {
                             .arg(native(folder)));
                 return 1;
             }
-            ok = replacingbackup::run(engine, { folder + QStringLiteral("/*.*") }, archive, &problem);
+            const QStringList patterns { folder + QStringLiteral("/*.*") };
+            // The main program may be working on the database: it is archived from a consistent copy.
+            databasefiles::ConsistentCopies copies(folders::priv());
+            QString unread;
+            if (!copies.prepare(engine, patterns, &unread)) {
+                out.say(QStringLiteral("Não foi possível realizar o Back-up em \"%1\". O banco de dados não pôde ser "
+                                       "lido por inteiro: %2")
+                            .arg(native(archive), unread));
+                return 1;
+            }
+            ok = replacingbackup::run(engine, patterns, archive, &problem);
         }
         if (ok)
             return 0;

@@ -1,6 +1,7 @@
 #include "backup/InPlaceRestore.h"
 
 #include "backup/BackupFile.h"
+#include "backup/DatabaseCopies.h"
 #include "backup/SafeFiles.h"
 #include "backup/Steps.h"
 #include "platform/Folders.h"
@@ -73,6 +74,17 @@ Journal parse(const QByteArray& text)
     return j;
 }
 
+// A database restored over an old one must not meet the old one's log or journal: SQLite would
+// apply their pages, another database's, to the restored file. The old database is being replaced
+// whole, so what they held goes with it.
+void forgetOldCompanions(const QString& target)
+{
+    if (!databasefiles::isDatabase(target))
+        return;
+    for (const QString& companion : databasefiles::companions(target))
+        QFile::remove(companion);
+}
+
 // Finishes (committed) or undoes (not committed) what one journal describes.
 void settle(const Journal& j, QStringList* problems)
 {
@@ -88,6 +100,7 @@ void settle(const Journal& j, QStringList* problems)
             || !safefiles::inspect(move.temporary).exists)
             continue; // moved in before the interruption
         QString why;
+        forgetOldCompanions(move.target);
         if (!safefiles::moveIntoPlace(move.temporary, move.target, &why)) {
             QFile::remove(move.temporary);
             if (problems)
@@ -190,6 +203,7 @@ bool InPlaceRestore::restore(TBackupFile& engine, const QString& archive)
     QStringList problems;
     for (const TBackupStagedFile& file : staged) {
         QString why;
+        forgetOldCompanions(file.target);
         if (!safefiles::moveIntoPlace(file.temporary, file.target, &why)) {
             QFile::remove(file.temporary);
             problems << why;

@@ -1,6 +1,7 @@
 #include "backup/StagedRestore.h"
 
 #include "backup/BackupFile.h"
+#include "backup/DatabaseCopies.h"
 #include "backup/SafeFiles.h"
 #include "backup/Steps.h"
 
@@ -290,9 +291,11 @@ bool StagedRestore::checkStagedDatabase(const QString& staging)
             continue;
         const QString folder = QFileInfo(staging + u'/' + name).absolutePath();
         ok = settleDatabase(folder, true) && ok;
-        // A journal SQLite left in place is not one it would roll back; it must not travel with the
+        // Closing the check's connection checkpointed any log the archive carried into the file; a
+        // journal or log SQLite left in place is not one it would use, and must not travel with the
         // restored database, nor meet the one in the data folder.
-        QFile::remove(folder + u'/' + QLatin1String(journalFile));
+        for (const QString& companion : databasefiles::companions(folder + u'/' + QLatin1String(databaseFile)))
+            QFile::remove(companion);
     }
     return ok;
 }
@@ -303,7 +306,6 @@ bool StagedRestore::swapIn(const QString& staging, const QString& previous)
     if (names.isEmpty())
         return true;
     const QString database = QLatin1String(databaseFile);
-    const QString journal = QLatin1String(journalFile);
     const QString commit = names.contains(database) ? database : names.last();
     names.removeOne(commit);
 
@@ -323,19 +325,29 @@ bool StagedRestore::swapIn(const QString& staging, const QString& previous)
         }
     }
 
-    // A hot journal beside the old database is rolled back into it now, so that the old file stays a
-    // whole database on its own until the commit replaces it.
+    // A hot journal or a log beside the old database is rolled back or checkpointed into it now, so
+    // that the old file stays a whole database on its own until the commit replaces it. What is left
+    // of them goes aside with the old files: SQLite would apply a log it finds beside the restored
+    // file to it, pages of another database.
     const bool replacesDatabase = commit == database;
-    if (replacesDatabase && QFileInfo::exists(inData(journal)) && QFileInfo::exists(inData(database)))
+    QStringList companions;
+    if (replacesDatabase) {
+        for (const QString& path : databasefiles::companions(inData(database))) {
+            if (safefiles::inspect(path).exists)
+                companions << QFileInfo(path).fileName();
+        }
+    }
+    if (!companions.isEmpty() && QFileInfo::exists(inData(database))) {
         settleDatabase(data, false);
-    const bool journalAside = replacesDatabase && QFileInfo::exists(inData(journal));
+        companions.removeIf([&](const QString& name) { return !safefiles::inspect(inData(name)).exists; });
+    }
 
     QList<ManifestEntry> entries;
     for (const QString& name : std::as_const(names))
         entries.append(
             { safefiles::inspect(inData(name)).exists ? QStringLiteral("replace") : QStringLiteral("add"), name });
-    if (journalAside)
-        entries.append({ QStringLiteral("aside"), journal });
+    for (const QString& name : std::as_const(companions))
+        entries.append({ QStringLiteral("aside"), name });
 
     if (!removeTree(previous) || !QDir().mkpath(previous))
         return false;

@@ -15,7 +15,8 @@ class TBackupFile;
 // the database file in it passes SQLite's own check, do the files move in:
 //   1. a manifest listing every move is written into the "previous" folder;
 //   2. each other file moves in, the file it replaces going to the previous folder first;
-//   3. a journal left beside the old database goes to the previous folder;
+//   3. a journal, write-ahead log or its index left beside the old database goes to the previous
+//      folder (SQLite would apply them to the restored file);
 //   4. the database file moves in with one rename over the old one: the commit.
 // Up to step 4 the data folder holds the previous database, from step 4 on the restored one, so
 // either opens as a whole. recover() puts back the files of steps 2 and 3 when the commit was not

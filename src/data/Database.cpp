@@ -99,6 +99,35 @@ std::optional<qint64> relationCount(QSqlDatabase& db)
     return q.value(0).toLongLong();
 }
 
+// The table password is handed over at every start. Its Argon2id hash stays the proof kept in the
+// database; beside it this installation keeps, in its own settings (never in the database or an
+// archive of it), a random key and a keyed digest of the last password it verified against that
+// hash, which confirms the same password again in microseconds (see passwords::proof). The settings
+// already hold the table password itself, so nothing there tells more than before.
+constexpr const char* proofKeySetting = "TablePasswordKey";
+constexpr const char* proofSetting = "TablePasswordProof";
+
+bool confirmedBefore(const QString& storedHash, const QString& password)
+{
+    const QByteArray key = QByteArray::fromBase64(settings::value(QLatin1String(proofKeySetting)).toByteArray());
+    const QByteArray proof = QByteArray::fromBase64(settings::value(QLatin1String(proofSetting)).toByteArray());
+    return passwords::proofMatches(key, storedHash, password, proof);
+}
+
+void rememberConfirmed(const QString& storedHash, const QString& password)
+{
+    QByteArray key = QByteArray::fromBase64(settings::value(QLatin1String(proofKeySetting)).toByteArray());
+    QByteArray proof = passwords::proof(key, storedHash, password);
+    if (proof.isEmpty()) {
+        key = passwords::newProofKey();
+        settings::setValue(QLatin1String(proofKeySetting), QString::fromLatin1(key.toBase64()));
+        proof = passwords::proof(key, storedHash, password);
+    }
+    const QString text = QString::fromLatin1(proof.toBase64());
+    if (settings::value(QLatin1String(proofSetting)).toString() != text)
+        settings::setValue(QLatin1String(proofSetting), text);
+}
+
 } // namespace
 
 DatabaseLocation DatabaseLocation::sqlite(const QString& folder)
@@ -287,8 +316,13 @@ void Database::close()
                 rollback();
             // Refreshes the statistics of the tables this session's queries found out of date
             // (cheap when none is); the server keeps its own through autovacuum.
-            if (m_location.engine == Engine::SQLite)
+            if (m_location.engine == Engine::SQLite) {
                 QSqlQuery(db).exec(QStringLiteral("PRAGMA optimize"));
+                // Everything the log holds goes into the file now, and the log is emptied: should
+                // another program still have the database open, the file alone is whole anyway. The
+                // last connection to close removes the log and its index.
+                QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            }
             db.close();
         }
     }
@@ -332,7 +366,10 @@ bool Database::openExisting()
                                      "Atualize o programa para abri-lo.")
                           .arg(nativePath(path)));
     q.finish();
-    run(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
+    // Write-ahead log: readers (another program, a backup's copy) never wait for a writer, and a
+    // commit is one append to the log instead of a journal written and deleted. Full sync keeps
+    // every commit on the disk when it returns, as the user's action expects.
+    run(db, QStringLiteral("PRAGMA journal_mode=WAL"));
     run(db, QStringLiteral("PRAGMA synchronous=FULL"));
     run(db, QStringLiteral("PRAGMA case_sensitive_like=OFF"));
     // Bounds the rows that ANALYZE and "PRAGMA optimize" read per index, whatever the file's size.
@@ -642,6 +679,10 @@ bool Database::create(const Provisioning& p)
     if (ok)
         QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner);
     if (ok) {
+        // A log or journal without its database (the file was deleted, say) belongs to no database:
+        // SQLite would apply it to the new one.
+        for (const char* companion : { "-wal", "-shm", "-journal" })
+            QFile::remove(filePath() + QLatin1String(companion));
         QFile file(temp);
         if (!file.rename(filePath())) {
             fail(QStringLiteral("Não foi possível gravar o banco de dados em \"%1\": %2")
@@ -702,7 +743,10 @@ bool Database::setTablePassword(const QString& password)
         fail(QStringLiteral("O banco de dados não tem a senha de tabela registrada."));
         return false;
     }
-    m_tablePasswordOk = passwords::verify(q.value(0).toString(), password);
+    const QString stored = q.value(0).toString();
+    m_tablePasswordOk = confirmedBefore(stored, password) || passwords::verify(stored, password);
+    if (m_tablePasswordOk)
+        rememberConfirmed(stored, password);
     m_tablePassword = m_tablePasswordOk ? password : QString();
     if (!m_tablePasswordOk)
         fail(QStringLiteral("Senha de tabela inválida para USUARIOS.DB. Verifique a configuração da instalação."));

@@ -1,5 +1,7 @@
 #include "data/Query.h"
 
+#include "data/Batch.h"
+
 #include "data/Database.h"
 #include "data/Schema.h"
 
@@ -154,6 +156,66 @@ Result exec(Database& db, const QString& statement, const QVariantMap& named)
         for (auto it = named.begin(); it != named.end(); ++it)
             q.bindValue(it.key().startsWith(u':') ? it.key() : u':' + it.key(), bindable(it.value()));
     });
+}
+
+Batch::Batch(Database& db, const QString& statement, const QString& rowMarks, int valuesPerRow, int rowsPerStatement)
+    : m_db(db)
+    , m_statement(statement)
+    , m_rowMarks(rowMarks)
+    , m_valuesPerRow(valuesPerRow)
+    , m_rowsPerStatement(qMax(1, rowsPerStatement))
+{
+}
+
+Batch::~Batch() = default;
+
+Result Batch::run(const QList<QVariantList>& rows)
+{
+    Result r;
+    auto failed = [&](const QSqlQuery& q) {
+        r.failure = q.lastError();
+        r.error = q.lastError().text();
+        m_db.noteFailure(r.failure);
+        return r;
+    };
+    for (qsizetype first = 0; first < rows.size(); first += m_rowsPerStatement) {
+        const int count = int(qMin<qsizetype>(m_rowsPerStatement, rows.size() - first));
+        std::unique_ptr<QSqlQuery>& q = m_prepared[count];
+        if (!q) {
+            // Only the number of marks comes from here: the statement and its marks are the caller's
+            // text, the values are all bound.
+            QStringList marks;
+            for (int i = 0; i < count; ++i)
+                marks << m_rowMarks;
+            q = std::make_unique<QSqlQuery>(m_db.sql());
+            q->setForwardOnly(true);
+            if (!q->prepare(m_statement.arg(marks.join(QStringLiteral(", ")))))
+                return failed(*q);
+        }
+        for (qsizetype row = first; row < first + count; ++row) {
+            const QVariantList& values = rows[row];
+            for (int i = 0; i < m_valuesPerRow; ++i)
+                q->addBindValue(bindable(values.value(i)));
+        }
+        if (!q->exec())
+            return failed(*q);
+        if (q->isSelect()) {
+            const int columns = q->record().count();
+            while (q->next()) {
+                QVariantList out;
+                out.reserve(columns);
+                for (int i = 0; i < columns; ++i)
+                    out << asStored(q->value(i));
+                r.rows << out;
+            }
+            if (q->lastError().isValid())
+                return failed(*q);
+        } else {
+            r.affected += q->numRowsAffected();
+        }
+        q->finish();
+    }
+    return r;
 }
 
 QVariant date(const QDate& d) { return bindable(d); }

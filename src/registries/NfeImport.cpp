@@ -1,7 +1,9 @@
 #include "registries/NfeImport.h"
 
 #include "data/Database.h"
+#include "data/Batch.h"
 #include "data/Query.h"
+#include "data/StockLedger.h"
 #include "platform/Formats.h"
 #include "platform/TaxId.h"
 #include "registries/Ean13Code.h"
@@ -9,6 +11,8 @@
 #include "registries/ProductRules.h"
 #include "registries/ProductStock.h"
 #include "registries/SupplierRules.h"
+
+#include <QHash>
 
 #include <cmath>
 
@@ -44,6 +48,16 @@ namespace {
     }
 
     QString newSupplierName(const nfe::Invoice& invoice) { return invoice.issuerName.toUpper().left(100); }
+
+    // The dialect's upsert of one row as the statement of a batch: its row of marks becomes %1. Both
+    // engines take many rows in one upsert as long as no two of them share the conflict fields.
+    QString upsertRows(QString oneRow, int fields)
+    {
+        QStringList marks;
+        for (int i = 0; i < fields; ++i)
+            marks << QStringLiteral("?");
+        return oneRow.replace(QStringLiteral("VALUES (") + marks.join(u',') + u')', QStringLiteral("VALUES %1"));
+    }
 
     bool wholeCode(double code) { return code > 0 && code <= largestCode && std::floor(code) == code; }
 
@@ -237,66 +251,98 @@ Outcome write(Database& db, const Plan& plan, const QDateTime& now)
         out.supplierAdded = true;
     }
 
+    // Every statement below runs for all the lines at once, a few hundred rows a statement: an
+    // invoice of a thousand items is a handful of round trips to a server, not thousands.
+    QList<QVariantList> newProducts;
     for (const Line& line : plan.lines) {
         if (line.match != Match::New)
             continue;
         const NewProduct& p = line.created;
-        const sql::Result r = sql::exec(db,
-            QStringLiteral(
-                "INSERT INTO tbProdutos (Codigo, Descricao, Valor, Estoque, Unidade, PrecoCusto, EstoqueMinimo, "
-                "Margem, MonitorarEstq, PermiteVenda) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            { p.code, p.description, p.price, 0.0, p.unit.isEmpty() ? QVariant() : QVariant(p.unit), p.cost, 0.0,
-                p.margin, QStringLiteral("S"), QStringLiteral("S") });
+        newProducts << QVariantList { p.code, p.description, p.price, 0.0,
+            p.unit.isEmpty() ? QVariant() : QVariant(p.unit), p.cost, 0.0, p.margin, QStringLiteral("S"),
+            QStringLiteral("S") };
+    }
+    if (!newProducts.isEmpty()) {
+        sql::Batch insertProducts(db,
+            QStringLiteral("INSERT INTO tbProdutos (Codigo, Descricao, Valor, Estoque, Unidade, PrecoCusto, "
+                           "EstoqueMinimo, Margem, MonitorarEstq, PermiteVenda) VALUES %1"),
+            QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), 10);
+        const sql::Result r = insertProducts.run(newProducts);
         if (!r.ok())
             return fail(r.error);
-        ++out.productsCreated;
+        out.productsCreated = int(newProducts.size());
     }
 
-    const QString entry = QStringLiteral("INSERT INTO tbReposicao (Data, Hora, Codigo, Descricao, Marca, Categoria, "
-                                         "Qtd, PrecoCompra, NFiscal, Finalizada, "
-                                         "Fornecedor) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    const QString remember = db.dialect().upsert(QStringLiteral("tbFornecedorProduto"),
-        { QStringLiteral("CNPJ"), QStringLiteral("CodFornecedor"), QStringLiteral("Codigo"), QStringLiteral("Fator") },
-        { QStringLiteral("CNPJ"), QStringLiteral("CodFornecedor") });
+    // The entries copy the products' records; a product deleted since the review stops it all.
     QList<double> touched;
     QSet<qint64> seen;
+    QList<QVariantList> codes;
     for (const Line& line : plan.lines) {
         const double code = line.match == Match::New ? line.created.code : line.product;
-        // The entry copies the product's record; a product deleted since the review stops it all.
-        const sql::Result p = sql::select(
-            db, QStringLiteral("SELECT Descricao, Marca, Categoria FROM tbProdutos WHERE Codigo = ?"), { code });
-        if (!p.ok())
-            return fail(p.error);
-        if (p.rows.isEmpty())
-            return fail(QStringLiteral("O produto %1 do item %2 não está mais cadastrado. Nada foi gravado.")
-                            .arg(products::codeText(code))
-                            .arg(line.item.number));
-        const QVariantList& product = p.rows.first();
-        const sql::Result r = sql::exec(db, entry,
-            { inv.issueDate, inv.issueTime.isValid() ? QVariant(inv.issueTime) : QVariant(), code, product.value(0),
-                product.value(1), product.value(2), line.quantity(), line.unitCost(), double(inv.number),
-                QStringLiteral("S"), supplierName });
-        if (!r.ok())
-            return fail(r.error);
-        const sql::Result m = sql::exec(db, remember, { inv.issuerTaxId, line.item.supplierCode, code, line.factor });
-        if (!m.ok())
-            return fail(m.error);
-        ++out.entries;
         if (!seen.contains(stock::codeKey(code))) {
             seen.insert(stock::codeKey(code));
             touched << code;
+            codes << QVariantList { code };
         }
     }
-    // The stored stock follows, as the products screen keeps it, for the lists that read it.
-    for (double code : touched) {
-        const auto s = stock::of(db, code, stock::Uses::SalesAndOrders, &error);
-        if (!s)
-            return fail(error);
-        const sql::Result r
-            = sql::exec(db, QStringLiteral("UPDATE tbProdutos SET Estoque = ? WHERE Codigo = ?"), { s->stock(), code });
-        if (!r.ok())
-            return fail(r.error);
+    sql::Batch readProducts(db,
+        QStringLiteral("SELECT Codigo, Descricao, Marca, Categoria FROM tbProdutos WHERE Codigo IN (%1)"),
+        QStringLiteral("?"), 1);
+    const sql::Result found = readProducts.run(codes);
+    if (!found.ok())
+        return fail(found.error);
+    QHash<qint64, QVariantList> productRows;
+    for (const QVariantList& row : found.rows)
+        productRows.insert(stock::codeKey(row.value(0).toDouble()), row);
+
+    QList<QVariantList> entries;
+    QList<QVariantList> mappings;
+    QHash<QString, qsizetype> mappingOf; // the last line of a supplier code decides, as it always did
+    for (const Line& line : plan.lines) {
+        const double code = line.match == Match::New ? line.created.code : line.product;
+        const auto product = productRows.constFind(stock::codeKey(code));
+        if (product == productRows.cend())
+            return fail(QStringLiteral("O produto %1 do item %2 não está mais cadastrado. Nada foi gravado.")
+                            .arg(products::codeText(code))
+                            .arg(line.item.number));
+        entries << QVariantList { inv.issueDate, inv.issueTime.isValid() ? QVariant(inv.issueTime) : QVariant(), code,
+            product->value(1), product->value(2), product->value(3), line.quantity(), line.unitCost(),
+            double(inv.number), QStringLiteral("S"), supplierName };
+        const QVariantList mapping { inv.issuerTaxId, line.item.supplierCode, code, line.factor };
+        if (const auto earlier = mappingOf.constFind(line.item.supplierCode); earlier != mappingOf.cend())
+            mappings[*earlier] = mapping;
+        else {
+            mappingOf.insert(line.item.supplierCode, mappings.size());
+            mappings << mapping;
+        }
     }
+    // Each entry reaches the running stock through the database's own triggers.
+    sql::Batch insertEntries(db,
+        QStringLiteral("INSERT INTO tbReposicao (Data, Hora, Codigo, Descricao, Marca, Categoria, Qtd, PrecoCompra, "
+                       "NFiscal, Finalizada, Fornecedor) VALUES %1"),
+        QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), 11);
+    if (const sql::Result r = insertEntries.run(entries); !r.ok())
+        return fail(r.error);
+    out.entries = int(entries.size());
+    sql::Batch remember(db,
+        upsertRows(db.dialect().upsert(QStringLiteral("tbFornecedorProduto"),
+                       { QStringLiteral("CNPJ"), QStringLiteral("CodFornecedor"), QStringLiteral("Codigo"),
+                           QStringLiteral("Fator") },
+                       { QStringLiteral("CNPJ"), QStringLiteral("CodFornecedor") }),
+            4),
+        QStringLiteral("(?, ?, ?, ?)"), 4);
+    if (const sql::Result r = remember.run(mappings); !r.ok())
+        return fail(r.error);
+
+    // The stored stock follows, as the products screen keeps it, for the lists that read it: taken
+    // from the running figures the triggers just moved, never summed again.
+    sql::Batch storeStock(db,
+        QStringLiteral("UPDATE tbProdutos SET Estoque = COALESCE((SELECT e.Entradas - e.Vendidos - e.UsadosOS FROM "
+                       "%1 e WHERE e.Codigo = tbProdutos.Codigo), 0) WHERE Codigo IN (%2)")
+            .arg(QLatin1String(stockledger::tableName), QStringLiteral("%1")),
+        QStringLiteral("?"), 1);
+    if (const sql::Result r = storeStock.run(codes); !r.ok())
+        return fail(r.error);
 
     if (!tx.commit())
         return fail(db.errorText());

@@ -211,8 +211,8 @@ void TestStartup::filesArePrivateWhateverTheUmask()
 
 // A first start as the program makes it (the umask set first thing, then the work folder, the
 // database, the private folder and the remembered-entry lists) under a session umask of 022: nothing
-// in the work folder is open to the group or to others, the journal SQLite keeps while a save is
-// written included.
+// in the work folder is open to the group or to others, the log and index SQLite keeps beside the
+// database included.
 void TestStartup::firstStartLeavesNothingOthersCanRead()
 {
     TempWorkFolder scratch;
@@ -230,7 +230,8 @@ void TestStartup::firstStartLeavesNothingOthersCanRead()
         startup::ensureListFiles();
         QVERIFY(db.begin());
         QVERIFY(sql::exec(db, QStringLiteral("INSERT INTO tbCliente (Codigo, Nome) VALUES (1, 'ANA')")).ok());
-        QVERIFY(QFileInfo::exists(home + QStringLiteral("/Orvel_DaVazuvi/kelvora.db-journal")));
+        QVERIFY(QFileInfo::exists(home + QStringLiteral("/Orvel_DaVazuvi/kelvora.db-wal")));
+        QVERIFY(QFileInfo::exists(home + QStringLiteral("/Orvel_DaVazuvi/kelvora.db-shm")));
         QDirIterator it(home, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
             QDirIterator::Subdirectories);
         int seen = 0;

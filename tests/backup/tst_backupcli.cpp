@@ -92,6 +92,23 @@ bool makeDatabase(const QString& path, const QString& marker)
     return ok;
 }
 
+// The marker a database made by makeDatabase holds, read without changing the file's folder.
+QString markerIn(const QString& path)
+{
+    QString marker = QStringLiteral("<none>");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("cli-test-read"));
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QSqlQuery q(db);
+        if (db.open() && q.exec(QStringLiteral("SELECT valor FROM marca")) && q.next())
+            marker = q.value(0).toString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("cli-test-read"));
+    return marker;
+}
+
 // Kills the process as soon as a progress report at or beyond a percentage is written, in the
 // given pass over the archive (a restore first reads it whole to check it): the child stops on the
 // spot, as with kill -9 or a power cut, in the middle of its work.
@@ -487,7 +504,8 @@ void TestBackupCli::restoreChangesNothingUnlessWholeAndSound()
         return;
     }
     QCOMPARE(result.status, 0);
-    QCOMPARE(readAll(live + "/kelvora.db"), readAll(source + "/kelvora.db"));
+    // The archive holds a consistent copy of the database, not its bytes: the rows are the same.
+    QCOMPARE(markerIn(live + "/kelvora.db"), QString("NOVO"));
     QCOMPARE(readAll(live + "/fotos.bin"), fault == "newer" ? QByteArray(100000, 'L') : readAll(source + "/fotos.bin"));
 }
 

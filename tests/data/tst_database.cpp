@@ -37,6 +37,7 @@ private Q_SLOTS:
     void interruptedCreationLeavesNothing();
     void locationFromSettings();
     void unreachableServerIsNamed();
+    void tablePasswordConfirmedAgainOnlyAsVerified();
 };
 
 void TestDatabaseFile::catalogue()
@@ -519,6 +520,68 @@ void TestDatabaseFile::unreachableServerIsNamed()
     QVERIFY(!db.open(l, &p));
     QVERIFY2(db.errorText().startsWith(QStringLiteral("SslMode=disable host=outro não é válido")),
         qPrintable(db.errorText()));
+}
+
+// The table password handed over at every start is confirmed by this installation's keyed digest
+// once the slow hash accepted it; the digest never lets in a password the hash would refuse.
+void TestDatabaseFile::tablePasswordConfirmedAgainOnlyAsVerified()
+{
+    TestDatabase t;
+    const QString key = QStringLiteral("TablePasswordKey");
+    const QString proof = QStringLiteral("TablePasswordProof");
+    auto storedHash = [&] {
+        return sql::select(
+            t.db(), QStringLiteral("SELECT valor FROM %1 WHERE chave = 'table_password'").arg(t.db().metaTableName()))
+            .scalar()
+            .toString();
+    };
+    QVERIFY(t.db().setTablePassword(TestDatabase::tablePassword));
+    const QString firstProof = settings::value(proof).toString();
+    QVERIFY(!firstProof.isEmpty());
+    QVERIFY(!settings::value(key).toString().isEmpty());
+    // Neither the password nor anything that tests it quickly is in the database.
+    QVERIFY(!firstProof.contains(TestDatabase::tablePassword));
+    QCOMPARE(sql::select(t.db(),
+                 QStringLiteral("SELECT count(*) FROM %1 WHERE valor = ? OR valor = ?").arg(t.db().metaTableName()),
+                 { firstProof, settings::value(key).toString() })
+                 .scalar()
+                 .toInt(),
+        0);
+
+    t.db().close();
+    QVERIFY(t.db().reopen());
+    QVERIFY(t.db().setTablePassword(TestDatabase::tablePassword));
+    QVERIFY(!t.db().setTablePassword(QStringLiteral("errada")));
+    QCOMPARE(settings::value(proof).toString(), firstProof);
+
+    // The digest stands for the stored hash: a value that is no hash at all, with the digest made
+    // for it, is confirmed without the slow hash; any other password is still refused.
+    const QByteArray keyBytes = QByteArray::fromBase64(settings::value(key).toByteArray());
+    const QString notAHash = QStringLiteral("nao-e-um-hash");
+    QVERIFY(sql::exec(t.db(),
+        QStringLiteral("UPDATE %1 SET valor = ? WHERE chave = 'table_password'").arg(t.db().metaTableName()),
+        { notAHash })
+                .ok());
+    settings::setValue(
+        proof, QString::fromLatin1(passwords::proof(keyBytes, notAHash, QStringLiteral("x")).toBase64()));
+    QVERIFY(t.db().setTablePassword(QStringLiteral("x")));
+    QVERIFY(!t.db().setTablePassword(TestDatabase::tablePassword));
+
+    // A new password: the old digest no longer matches, the old password is refused, the new one
+    // is verified slowly once and then confirmed by a new digest.
+    const QString newHash = passwords::hash(QStringLiteral("nova-senha"));
+    QVERIFY(sql::exec(t.db(),
+        QStringLiteral("UPDATE %1 SET valor = ? WHERE chave = 'table_password'").arg(t.db().metaTableName()),
+        { newHash })
+                .ok());
+    QCOMPARE(storedHash(), newHash);
+    QVERIFY(!t.db().setTablePassword(QStringLiteral("x")));
+    QVERIFY(t.db().setTablePassword(QStringLiteral("nova-senha")));
+    QVERIFY(settings::value(proof).toString() != firstProof);
+    // A digest that was tampered with only costs the slow check.
+    settings::setValue(proof, QStringLiteral("AAAA"));
+    QVERIFY(t.db().setTablePassword(QStringLiteral("nova-senha")));
+    QVERIFY(!t.db().setTablePassword(TestDatabase::tablePassword));
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseFile)

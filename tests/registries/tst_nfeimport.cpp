@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -117,6 +118,7 @@ private Q_SLOTS:
     void packageFactorAndCreatedProductAreRemembered();
     void failureHalfWayWritesNothing();
     void takenInMeanwhileByAnotherComputer();
+    void largeInvoiceWritesEveryLine();
     void reviewShowsEveryColumn();
 
 private:
@@ -534,6 +536,49 @@ void TestNfeImport::takenInMeanwhileByAnotherComputer()
     QVERIFY2(out.error.contains(QStringLiteral("já foi importada em 16/12/2026 às 09:01")), qPrintable(out.error));
     QCOMPARE(count(db(), "tbReposicao"), 1);
     QCOMPARE(count(db(), "tbfornecedor"), 1);
+}
+
+// An invoice larger than the statements that write it: every line enters, each product's stock
+// (also of a product on lines far apart) and its stored figure add up, and a supplier code on
+// several lines is remembered as its last line says.
+void TestNfeImport::largeInvoiceWritesEveryLine()
+{
+    constexpr int productCount = 150;
+    constexpr int lineCount = 450;
+    auto codeOf = [](int p) { return 7891000000000.0 + p * 10; };
+    for (int p = 0; p < productCount; ++p)
+        addProduct(db(), codeOf(p), QStringLiteral("PRODUTO %1").arg(p));
+    QList<InvoiceLine> lines;
+    QHash<int, double> expected;
+    for (int i = 0; i < lineCount; ++i) {
+        const int p = (i * 7) % productCount;
+        lines << InvoiceLine { QStringLiteral("R-%1").arg(i % 5), QString::number(qint64(codeOf(p))),
+            QStringLiteral("ITEM %1").arg(i), QStringLiteral("UN"), double(i % 4 + 1), 2.5 };
+        expected[p] += i % 4 + 1;
+    }
+    const auto read = readBytes(invoiceXml(firstKey, 90, lines));
+    QVERIFY(read.ok());
+    const auto plan = nfeimport::match(db(), read.invoice);
+    QVERIFY(plan);
+    const nfeimport::Outcome out = nfeimport::write(db(), *plan, QDateTime(QDate(2026, 12, 16), QTime(9, 5)));
+    QVERIFY2(out.ok, qPrintable(out.error));
+    QCOMPARE(out.entries, lineCount);
+    QCOMPARE(count(db(), "tbReposicao"), lineCount);
+    for (int p = 0; p < productCount; ++p) {
+        QCOMPARE(stockOf(db(), codeOf(p)), expected.value(p));
+        QCOMPARE(sql::select(db(), QStringLiteral("SELECT Estoque FROM tbProdutos WHERE Codigo = ?"), { codeOf(p) })
+                     .scalar()
+                     .toDouble(),
+            expected.value(p));
+    }
+    const sql::Result remembered = sql::select(
+        db(), QStringLiteral("SELECT CodFornecedor, Codigo FROM tbFornecedorProduto ORDER BY CodFornecedor"));
+    QList<QVariantList> lastOfEachCode;
+    for (int k = 0; k < 5; ++k) {
+        const int last = lineCount - 5 + k; // the last line whose code is R-k
+        lastOfEachCode << QVariantList { QStringLiteral("R-%1").arg(k), codeOf((last * 7) % productCount) };
+    }
+    QCOMPARE(remembered.rows, lastOfEachCode);
 }
 
 // At the size it opens with, the review shows every column with its whole title, the line's
