@@ -1007,6 +1007,7 @@ void TFormFrenteCaixa::finalizar()
     f.clientName = anonymous ? consumer : m_sales->text(QStringLiteral("NomeCliente"));
     f.clientCode = anonymous ? QVariant(0) : m_sales->value(QStringLiteral("CodCliente"));
     f.day = Clock::instance().today();
+    f.shownState = m_sales->text(QStringLiteral("Finalizada"));
     const Outcome finalized = finalizeSale(m_db, key, f, [this, key] { return m_till->tieSale(key); });
     if (!finalized) {
         if (finalized.changedElsewhere())

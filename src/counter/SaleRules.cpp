@@ -169,12 +169,12 @@ Outcome finalizeSale(Database& db, qint64 saleKey, const Finalization& f, const 
         out = {};
         const sql::Result r = sql::exec(db,
             QStringLiteral("UPDATE tbVendas SET Finalizada = 'S', VrRecebido = ?, CodCliente = ?, NomeCliente = ?, "
-                           "DtModifica = ? WHERE Chave = ? AND Finalizada = 'N'"),
-            { fmt::roundTo(f.received, 2), f.clientCode, f.clientName, sql::date(f.day), saleKey });
+                           "DtModifica = ? WHERE Chave = ? AND COALESCE(Finalizada, '') = ?"),
+            { fmt::roundTo(f.received, 2), f.clientCode, f.clientName, sql::date(f.day), saleKey, f.shownState });
         if (!r.ok())
             return false;
         if (r.affected != 1)
-            return refuseChanged(db, out, changedElsewhere(QStringLiteral("N"), storedState(db, saleKey)));
+            return refuseChanged(db, out, changedElsewhere(f.shownState, storedState(db, saleKey)));
         if (!releaseSale(db, saleKey))
             return false;
         if (!tie()) {

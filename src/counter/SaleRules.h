@@ -74,8 +74,9 @@ struct Finalization {
     QVariant clientCode; // CodCliente
     QString clientName; // NomeCliente
     QDate day; // DtModifica
+    QString shownState = QStringLiteral("N"); // Finalizada as the screen showed it
 };
-// Finalizes a sale only while it is still unfinished, in one unit with tie (its place in the
+// Finalizes a sale only while it is still in the state shown (unfinished), in one unit with tie (its place in the
 // till's session, false to refuse) and the end of its ownership: of two computers finalizing the
 // same sale exactly one does. Nothing is written unless all of it is.
 Outcome finalizeSale(Database& db, qint64 saleKey, const Finalization& f, const std::function<bool()>& tie);

@@ -1618,7 +1618,7 @@ void TestCounter::stateChangesTakeEffectOnce()
     auto act = [&](Database& on, const QString& what, double received) {
         if (what == QLatin1String("finalize"))
             return counter::finalizeSale(
-                on, sale, { received, 0, QStringLiteral("CONSUMIDOR"), QDate(2026, 3, 14) }, [&] {
+                on, sale, { received, 0, QStringLiteral("CONSUMIDOR"), QDate(2026, 3, 14), QStringLiteral("N") }, [&] {
                     ++ties;
                     return true;
                 });
@@ -1656,7 +1656,7 @@ void TestCounter::finalizingIsOneUnitWithTheTill()
                 .ok());
     const qint64 sale = sql::select(db(), QStringLiteral("SELECT MAX(Chave) FROM tbVendas")).scalar().toLongLong();
     QVERIFY(counter::ownSale(db(), sale, QStringLiteral("CAIXA-1"), QStringLiteral("MARIA")));
-    const counter::Finalization f { 10, 0, QStringLiteral("CONSUMIDOR"), QDate(2026, 3, 14) };
+    const counter::Finalization f { 10, 0, QStringLiteral("CONSUMIDOR"), QDate(2026, 3, 14), QStringLiteral("N") };
     const QString state = QStringLiteral("SELECT Finalizada, COALESCE(VrRecebido, 0) FROM tbVendas WHERE Chave = ?");
 
     const counter::Outcome refused = counter::finalizeSale(db(), sale, f, [] { return false; });
