@@ -1,6 +1,7 @@
 #include "counter/CounterScreen.h"
 
 #include "counter/CounterPanels.h"
+#include "counter/OpenSales.h"
 #include "counter/PixWindow.h"
 #include "counter/SaleCoupon.h"
 #include "counter/SaleDocument.h"
@@ -71,6 +72,7 @@ TFormFrenteCaixa::TFormFrenteCaixa(
     , m_db(db)
     , m_operator(operatorName)
     , m_accessLevel(accessLevel)
+    , m_installation(thisInstallation())
 {
     setWindowTitle(QStringLiteral("Caixa"));
     setObjectName(QStringLiteral("TFormFrenteCaixa"));
@@ -100,6 +102,14 @@ TFormFrenteCaixa::TFormFrenteCaixa(
 
     bindFields();
     connect(m_sales, &Table::recordChanged, this, &TFormFrenteCaixa::saleChanged);
+    // A save that finds the sale finalized or changed on another computer says so in the counter's
+    // words, and the counter shows the sale as it is now.
+    const int state = m_sales->def().fieldIndex(QStringLiteral("Finalizada"));
+    m_sales->setStaleMessage([state](const QVariantList& shown, const QVariantList& stored) {
+        const QString now = stored.value(state).toString();
+        return now == shown.value(state).toString() ? QString() : changedElsewhere(shown.value(state).toString(), now);
+    });
+    connect(m_sales, &Table::saveRefused, this, &TFormFrenteCaixa::showSaleState);
     // Boxes that are not bound to the sale, or sit on a panel that may be closed, take the focus
     // from a refused store themselves.
     connect(m_sales, &Table::postRefused, this, [this](const QString& field) {
@@ -356,9 +366,47 @@ bool TFormFrenteCaixa::isFinalized()
     return r.scalar().toString() == QLatin1String("S");
 }
 
+bool TFormFrenteCaixa::refuseIfChangedElsewhere()
+{
+    if (!showsStoredSale())
+        return false;
+    const QString message = changedElsewhere(m_sales->text(QStringLiteral("Finalizada")),
+        storedState(m_db, m_sales->value(QStringLiteral("Chave")).toLongLong()));
+    if (message.isEmpty())
+        return false;
+    showChangedElsewhere(message);
+    return true;
+}
+
+void TFormFrenteCaixa::showChangedElsewhere(const QString& message)
+{
+    // What another computer did stands; this counter drops what was pending and shows the sale as
+    // it is now (or, when it is gone, the sale the view lands on).
+    Prompt::instance().warning(message, QStringLiteral("Caixa"));
+    if (m_sales->state() != Table::State::Browse)
+        m_sales->cancel();
+    m_sales->refresh();
+    m_items->refresh();
+    showSaleState();
+}
+
+bool TFormFrenteCaixa::showsStoredSale() const
+{
+    // A sale being inserted has nothing stored to compare with yet.
+    return !m_sales->isEmpty() && m_sales->hasCurrent() && m_sales->state() != Table::State::Insert;
+}
+
 bool TFormFrenteCaixa::refuseIfFinalized()
 {
-    if (!isFinalized())
+    if (!showsStoredSale())
+        return false;
+    const QVariant stored = storedState(m_db, m_sales->value(QStringLiteral("Chave")).toLongLong());
+    const QString elsewhere = changedElsewhere(m_sales->text(QStringLiteral("Finalizada")), stored);
+    if (!elsewhere.isEmpty()) {
+        showChangedElsewhere(elsewhere);
+        return true;
+    }
+    if (stored.toString() != QLatin1String("S"))
         return false;
     Prompt::instance().show(finalizedRefusal);
     if (m_sales->state() != Table::State::Browse)
@@ -392,12 +440,11 @@ void TFormFrenteCaixa::abrir()
     m_welcome->clear();
     m_welcomeTimer->start();
     m_sales->refresh();
-    m_sales->last();
-    const QString state = m_sales->isEmpty() ? QString() : m_sales->text(QStringLiteral("Finalizada"));
-    if (state.isEmpty() || state == QLatin1String("S")) {
+    if (!goToResumableSale()) {
         novaVenda();
         return;
     }
+    const QString state = m_sales->text(QStringLiteral("Finalizada"));
     if (state == QLatin1String("N")) {
         setTitle(QStringLiteral("ÚLTIMA VENDA NÃO FINALIZADA"));
         m_received->setText(QStringLiteral("0,00"));
@@ -410,6 +457,34 @@ void TFormFrenteCaixa::abrir()
     setTitle(QStringLiteral("VENDA JÁ FINALIZADA"));
 }
 
+qint64 TFormFrenteCaixa::resumableSale()
+{
+    if (const qint64 own = ownUnfinishedSale(m_db, m_installation))
+        return own;
+    // A sale nobody owns was left by a counter from before sales had owners: as the last sale it
+    // is this computer's to resume, as it always was, and it is taken over when still unfinished.
+    m_sales->last();
+    if (m_sales->isEmpty() || !m_sales->hasCurrent())
+        return 0;
+    const qint64 last = m_sales->value(QStringLiteral("Chave")).toLongLong();
+    const QString state = m_sales->text(QStringLiteral("Finalizada"));
+    if (state.isEmpty() || state == QLatin1String("S") || hasOwner(m_db, last))
+        return 0;
+    if (state == QLatin1String("N") && !adoptSale(m_db, last, m_installation, m_operator))
+        return 0;
+    return last;
+}
+
+bool TFormFrenteCaixa::goToResumableSale()
+{
+    const qint64 sale = resumableSale();
+    if (sale == 0)
+        return false;
+    if (m_sales->value(QStringLiteral("Chave")).toLongLong() == sale)
+        return true;
+    return m_sales->locate(QStringLiteral("Chave"), sale);
+}
+
 void TFormFrenteCaixa::novaVenda()
 {
     if (!m_till->maySell()) {
@@ -417,12 +492,11 @@ void TFormFrenteCaixa::novaVenda()
         return;
     }
     m_sales->refresh();
-    if (m_sales->last() || !m_sales->isEmpty()) {
-        if (m_sales->text(QStringLiteral("Finalizada")) == QLatin1String("N")) {
-            Prompt::instance().show(QStringLiteral("Finalize a venda iniciada para inciar outra!"));
-            showSaleState();
-            return;
-        }
+    // Only this computer's own unfinished sale holds a new one back; another counter's never does.
+    if (goToResumableSale() && m_sales->text(QStringLiteral("Finalizada")) == QLatin1String("N")) {
+        Prompt::instance().show(QStringLiteral("Finalize a venda iniciada para inciar outra!"));
+        showSaleState();
+        return;
     }
     {
         // The number and the record are one transaction, and the number is locked while it is
@@ -440,9 +514,13 @@ void TFormFrenteCaixa::novaVenda()
             && m_sales->setValue(QStringLiteral("ForPagamento"), QStringLiteral("DINHEIRO"))
             && m_sales->setValue(QStringLiteral("VenOs"), QStringLiteral("PV"))
             && m_sales->setValue(QStringLiteral("DtVenda"), now.date())
-            && m_sales->setValue(QStringLiteral("HrVenda"), now.time()) && m_sales->post();
+            && m_sales->setValue(QStringLiteral("HrVenda"), now.time()) && m_sales->post()
+            && ownSale(m_db, m_sales->value(QStringLiteral("Chave")).toLongLong(), m_installation, m_operator);
         if (!ok || !t.commit()) {
+            const bool posted = m_sales->state() == Table::State::Browse;
             m_sales->cancel();
+            if (posted)
+                m_sales->refresh(); // the row the rollback took back
             return;
         }
     }
@@ -641,7 +719,20 @@ void TFormFrenteCaixa::quantidadeEnter()
 void TFormFrenteCaixa::readOnce()
 {
     const QString typed = m_code->text();
-    if (m_sales->isEmpty() || isFinalized()) {
+    const bool hasSale = showsStoredSale();
+    const QVariant state
+        = hasSale ? storedState(m_db, m_sales->value(QStringLiteral("Chave")).toLongLong()) : QVariant();
+    if (hasSale) {
+        const QString elsewhere = changedElsewhere(m_sales->text(QStringLiteral("Finalizada")), state);
+        if (!elsewhere.isEmpty()) {
+            refuseRead(elsewhere, PromptIcon::Warning);
+            m_sales->refresh();
+            m_items->refresh();
+            showSaleState();
+            return;
+        }
+    }
+    if (m_sales->isEmpty() || state.toString() == QLatin1String("S")) {
         refuseRead(QStringLiteral("Prezado Operador:\r\nVenda ja finalizada Não Possivel mais Alteração!\r\n"
                                   "     Para Inserir Nova Venda Tecle (F5)!"),
             PromptIcon::None);
@@ -898,31 +989,37 @@ void TFormFrenteCaixa::finalizar()
         abrirDesconto();
         return;
     }
-    m_sales->setValue(QStringLiteral("VrRecebido"), m_received->value());
-    // The client panel no longer opens by itself: a sale nobody identified goes as the consumer's,
-    // as confirming the empty panel would have made it.
-    if (m_sales->text(QStringLiteral("NomeCliente")).trimmed().isEmpty()) {
-        m_sales->setValue(QStringLiteral("NomeCliente"), consumer);
-        m_sales->setValue(QStringLiteral("CodCliente"), 0);
-    }
-    m_sales->setValue(QStringLiteral("Finalizada"), QStringLiteral("S"));
-    bool stored = false;
-    {
-        // The sale and its place in the till's session are stored together or not at all.
-        Transaction t(m_db);
-        m_finalizing = true;
-        totalizar();
-        m_finalizing = false;
-        if (m_sales->state() != Table::State::Browse) {
-            m_sales->cancel();
-            return;
-        }
-        stored = m_till->tieSale(m_sales->value(QStringLiteral("Chave")).toLongLong()) && t.commit();
-    }
-    if (!stored) {
-        m_sales->refresh();
+    // What was typed and the total are stored first, as every other command stores them; then the
+    // state changes in one unit, and only from the unfinished sale this screen shows.
+    m_finalizing = true;
+    const bool saved = totalizar();
+    m_finalizing = false;
+    if (!saved || m_sales->state() != Table::State::Browse) {
+        m_sales->cancel();
         return;
     }
+    const qint64 key = m_sales->value(QStringLiteral("Chave")).toLongLong();
+    Finalization f;
+    f.received = m_received->value();
+    // The client panel no longer opens by itself: a sale nobody identified goes as the consumer's,
+    // as confirming the empty panel would have made it.
+    const bool anonymous = m_sales->text(QStringLiteral("NomeCliente")).trimmed().isEmpty();
+    f.clientName = anonymous ? consumer : m_sales->text(QStringLiteral("NomeCliente"));
+    f.clientCode = anonymous ? QVariant(0) : m_sales->value(QStringLiteral("CodCliente"));
+    f.day = Clock::instance().today();
+    f.shownState = m_sales->text(QStringLiteral("Finalizada"));
+    const Outcome finalized = finalizeSale(m_db, key, f, [this, key] { return m_till->tieSale(key); });
+    if (!finalized) {
+        if (finalized.changedElsewhere())
+            showChangedElsewhere(finalized.message);
+        else {
+            if (!finalized.message.isEmpty())
+                Prompt::instance().error(finalized.message);
+            m_sales->refresh();
+        }
+        return;
+    }
+    m_sales->refresh();
     m_lastFinalized = m_sales->value(QStringLiteral("Chave")).toLongLong();
     Prompt::instance().show(QStringLiteral("Venda Finalizada com Sucesso!"));
     setTitle(QStringLiteral("VENDA FINALIZADA"));
@@ -1064,6 +1161,8 @@ void TFormFrenteCaixa::cancelar()
         sair();
         return;
     }
+    if (refuseIfChangedElsewhere())
+        return;
     if (isFinalized()) {
         Prompt::instance().show(finalizedRefusal);
         return;
@@ -1078,11 +1177,8 @@ void TFormFrenteCaixa::cancelar()
     if (state != QLatin1String("N"))
         return;
     m_discountPanel->hide();
-    QString error;
-    if (!removeSale(m_db, m_sales->value(QStringLiteral("Chave")).toLongLong(), &error)) {
-        Prompt::instance().error(error);
+    if (!removeOrTell(QStringLiteral("N")))
         return;
-    }
     m_sales->refresh();
     m_items->refresh();
     sair();
@@ -1118,15 +1214,25 @@ void TFormFrenteCaixa::confirmarSenha()
         return;
     if (m_sales->state() != Table::State::Browse)
         m_sales->cancel();
-    QString error;
-    if (!removeSale(m_db, m_sales->value(QStringLiteral("Chave")).toLongLong(), &error)) {
-        Prompt::instance().error(error);
+    // The sale goes as it was shown here: finalized or not, but not after another computer changed it.
+    if (!removeOrTell(m_sales->text(QStringLiteral("Finalizada"))))
         return;
-    }
     m_sales->refresh();
     m_items->refresh();
     showSaleState();
     focusAndSelect(m_code);
+}
+
+bool TFormFrenteCaixa::removeOrTell(const QString& shownState)
+{
+    const Outcome removed = removeSale(m_db, m_sales->value(QStringLiteral("Chave")).toLongLong(), shownState);
+    if (removed)
+        return true;
+    if (removed.changedElsewhere())
+        showChangedElsewhere(removed.message);
+    else
+        Prompt::instance().error(removed.message);
+    return false;
 }
 
 void TFormFrenteCaixa::cancelarSenha()
@@ -1140,16 +1246,19 @@ bool TFormFrenteCaixa::mayLeave()
     if (m_sales->state() != Table::State::Browse)
         m_sales->cancel();
     m_sales->refresh();
-    if (!m_sales->last() && m_sales->isEmpty())
+    // This computer's own unfinished sale keeps the counter open; without one the last sale is in
+    // sight, and another counter's unfinished sale is no reason to stay.
+    const bool own = goToResumableSale();
+    if (m_sales->isEmpty())
         return true;
     const QString state = m_sales->text(QStringLiteral("Finalizada"));
-    if (state == QLatin1String("N")) {
+    if (own && state == QLatin1String("N")) {
         Prompt::instance().show(QStringLiteral("Prezado Operador:\r\nPara fechar o modulo Caixa terá que Comfirmar a "
                                                "venda(F11) ou Cancelar (F4) a venda já iniciada!"));
         calcularTroco();
         return false;
     }
-    if (state == QLatin1String("S")) {
+    if (state == QLatin1String("S") || state == QLatin1String("N")) {
         // A scanner's Enter landing here must not close the counter in the middle of the day.
         if (Prompt::instance().askRemoval(
                 QStringLiteral("Deseja Sair da tela de Venda?"), QStringLiteral("Sair"), PromptIcon::Question, false)

@@ -54,6 +54,10 @@ public:
     counter::AdminPasswordPanel* passwordPanel() const { return m_passwordPanel; }
     counter::TillCommands* tillCommands() const { return m_till; }
     double netTotal() const { return m_netTotal; }
+    // The installation this counter works for: it resumes only the unfinished sale it left (see
+    // counter/OpenSales.h). thisInstallation() unless told otherwise.
+    QString installation() const { return m_installation; }
+    void setInstallation(const QString& id) { m_installation = id; }
     // Counter stock of the code read last.
     double lastStock() const { return m_lastStock; }
 
@@ -117,7 +121,17 @@ private:
     void showSaleState();
     bool mayLeave();
     bool isFinalized(); // as stored, whatever is pending
+    bool showsStoredSale() const;
     bool refuseIfFinalized();
+    // A sale another computer finalized or cancelled since it was shown here is told and shown as
+    // it is now.
+    bool refuseIfChangedElsewhere();
+    void showChangedElsewhere(const QString& message);
+    // The sale this computer resumes (see counter/OpenSales.h): its key, 0 when none.
+    qint64 resumableSale();
+    // Puts the cursor on it; false (the cursor on the last sale) when there is none.
+    bool goToResumableSale();
+    bool removeOrTell(const QString& shownState);
     void readOnce();
     void readyForNextScan();
     void refuseRead(const QString& text, PromptIcon icon);
@@ -133,6 +147,7 @@ private:
     Database& m_db;
     QString m_operator;
     QString m_accessLevel;
+    QString m_installation;
     Table* m_sales = nullptr;
     Table* m_items = nullptr;
     TableModel* m_model = nullptr;

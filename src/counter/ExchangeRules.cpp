@@ -31,21 +31,38 @@ bool retotal(Database& db, qint64 saleKey, QString* error)
     return r.ok();
 }
 
-bool removeItem(Database& db, qint64 itemKey, QString* error)
+counter::Outcome removeItem(Database& db, qint64 itemKey, qint64 saleKey)
 {
-    Transaction t(db);
-    sql::Result r = sql::select(db, QStringLiteral("SELECT Link FROM tbItems WHERE Chave = ?"), { itemKey });
-    const QVariant sale = r.scalar();
-    if (r.ok())
+    using counter::Outcome;
+    Outcome out;
+    const bool done = db.atomically(QStringLiteral("cancelar o item da venda"), [&] {
+        out = {};
+        sql::Result r = sql::select(db, QStringLiteral("SELECT Link FROM tbItems WHERE Chave = ?"), { itemKey });
+        const QVariant sale = r.scalar();
+        if (!r.ok())
+            return false;
+        // Only a row still there goes: the second of two computers taking the same item back
+        // deletes nothing and is told the exchange was made.
         r = sql::exec(db, QStringLiteral("DELETE FROM tbItems WHERE Chave = ?"), { itemKey });
-    QString retotalError;
-    if (r.ok() && !sale.isNull() && !retotal(db, sale.toLongLong(), &retotalError))
-        r.error = retotalError;
-    if (r.ok() && !t.commit())
-        r.error = db.errorText();
-    if (!r.ok() && error)
-        *error = r.error;
-    return r.ok();
+        if (!r.ok())
+            return false;
+        if (r.affected != 1) {
+            const bool saleGone = saleKey != 0 && counter::storedState(db, saleKey).isNull();
+            out = { Outcome::Kind::ChangedElsewhere,
+                saleGone ? counter::saleCancelledElsewhere : counter::exchangeDoneElsewhere };
+            db.setError(out.message);
+            return false;
+        }
+        QString retotalError;
+        if (!sale.isNull() && !retotal(db, sale.toLongLong(), &retotalError)) {
+            db.setError(retotalError);
+            return false;
+        }
+        return true;
+    });
+    if (!done && out.kind == Outcome::Kind::Done)
+        out = { Outcome::Kind::Failed, db.errorText() };
+    return out;
 }
 
 QString placeAndDate(const company::Company& company, const QDate& today)

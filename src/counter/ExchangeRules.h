@@ -1,5 +1,6 @@
 #pragma once
 
+#include "counter/OpenSales.h"
 #include "printing/Report.h"
 #include "registries/Company.h"
 
@@ -18,9 +19,10 @@ namespace exchange {
 // with error set, when the database refused; nothing is then changed.
 bool retotal(Database& db, qint64 saleKey, QString* error = nullptr);
 
-// Deletes one item row and totals its sale again, in one transaction, so the sale's total never
-// disagrees with its items. False (error says why) leaves both untouched.
-bool removeItem(Database& db, qint64 itemKey, QString* error = nullptr);
+// Deletes one item row and totals its sale again, in one unit, so the sale's total never disagrees
+// with its items. An item another computer took out first (or whose sale, saleKey when given, it
+// cancelled) is not taken out twice: the outcome says so and nothing is touched.
+counter::Outcome removeItem(Database& db, qint64 itemKey, qint64 saleKey = 0);
 
 // "Cidade-UF, 07 de março de 2026", the place and date printed on the voucher.
 QString placeAndDate(const company::Company& company, const QDate& today);

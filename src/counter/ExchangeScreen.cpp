@@ -374,13 +374,20 @@ void TFTrocaDev::cancelarItem()
     }
     if (!postPending())
         return;
-    QString error;
-    if (!exchange::removeItem(m_db, m_items->value(QStringLiteral("Chave")).toLongLong(), &error)) {
-        Prompt::instance().error(error);
-        return;
-    }
+    const counter::Outcome removed
+        = exchange::removeItem(m_db, m_items->value(QStringLiteral("Chave")).toLongLong(), saleKey());
+    if (!removed)
+        tell(removed);
     m_items->refresh();
     m_sales->refresh();
+}
+
+void TFTrocaDev::tell(const counter::Outcome& outcome)
+{
+    if (outcome.changedElsewhere())
+        Prompt::instance().warning(outcome.message, QStringLiteral("Troca & Devoluções"));
+    else if (!outcome.message.isEmpty())
+        Prompt::instance().error(outcome.message);
 }
 
 void TFTrocaDev::cancelarCupom()
@@ -394,10 +401,13 @@ void TFTrocaDev::cancelarCupom()
     if (m_sales->state() != Table::State::Browse)
         m_sales->cancel();
     // The items go with the sale: rows left behind would still be counted as sold.
-    QString error;
-    if (!counter::removeSale(m_db, saleKey(), &error)) {
-        Prompt::instance().error(error);
-        return;
+    // No state check here (open and finalized sales alike go), but a sale cancelled elsewhere since
+    // it was shown is not cancelled twice: the operator is told and sees what there is now.
+    const counter::Outcome removed = counter::removeSale(m_db, saleKey());
+    if (!removed) {
+        tell(removed);
+        if (!removed.changedElsewhere())
+            return;
     }
     m_sales->refresh();
     showSale();

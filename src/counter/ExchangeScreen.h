@@ -17,6 +17,9 @@ class TRealEdit;
 namespace printing {
 class Report;
 }
+namespace counter {
+struct Outcome;
+}
 
 // "Troca & Devoluções": goods brought back after a counter sale. The operator finds the sale by
 // its number, takes returned items out of it or deletes the whole sale, and prints a credit
@@ -71,6 +74,7 @@ private:
     qint64 saleKey() const;
     bool hasSale() const;
     bool postPending();
+    void tell(const counter::Outcome& outcome);
 
     Database& m_db;
     Table* m_sales = nullptr;

@@ -122,17 +122,68 @@ qint64 nextSaleNumber(Database& db)
     return highest.isNull() ? 1 : qint64(std::llround(highest.toDouble())) + 1;
 }
 
-bool removeSale(Database& db, qint64 saleKey, QString* error)
+namespace {
+
+    // Inside a unit: the refusal that makes it roll back, saying what another computer changed.
+    bool refuseChanged(Database& db, Outcome& out, const QString& message)
+    {
+        out = { Outcome::Kind::ChangedElsewhere, message };
+        db.setError(message);
+        return false;
+    }
+
+    Outcome finished(Database& db, bool done, Outcome out)
+    {
+        if (!done && out.kind == Outcome::Kind::Done)
+            out = { Outcome::Kind::Failed, db.errorText() };
+        return out;
+    }
+
+} // namespace
+
+Outcome removeSale(Database& db, qint64 saleKey, const std::optional<QString>& shownState)
 {
-    Transaction t(db);
-    sql::Result r = sql::exec(db, QStringLiteral("DELETE FROM tbItems WHERE Link = ?"), { saleKey });
-    if (r.ok())
-        r = sql::exec(db, QStringLiteral("DELETE FROM tbVendas WHERE Chave = ?"), { saleKey });
-    if (r.ok() && !t.commit())
-        r.error = db.errorText();
-    if (!r.ok() && error)
-        *error = r.error;
-    return r.ok();
+    Outcome out;
+    const bool done = db.atomically(QStringLiteral("excluir a venda"), [&] {
+        out = {};
+        // The sale first, and only as it was shown: of two computers removing it, the second one
+        // deletes nothing and is told so.
+        const sql::Result sale = shownState
+            ? sql::exec(db, QStringLiteral("DELETE FROM tbVendas WHERE Chave = ? AND COALESCE(Finalizada, '') = ?"),
+                { saleKey, *shownState })
+            : sql::exec(db, QStringLiteral("DELETE FROM tbVendas WHERE Chave = ?"), { saleKey });
+        if (!sale.ok())
+            return false;
+        if (sale.affected != 1)
+            return refuseChanged(db, out, changedElsewhere(shownState.value_or(QString()), storedState(db, saleKey)));
+        return sql::exec(db, QStringLiteral("DELETE FROM tbItems WHERE Link = ?"), { saleKey }).ok()
+            && releaseSale(db, saleKey);
+    });
+    return finished(db, done, out);
+}
+
+Outcome finalizeSale(Database& db, qint64 saleKey, const Finalization& f, const std::function<bool()>& tie)
+{
+    Outcome out;
+    const bool done = db.atomically(QStringLiteral("finalizar a venda"), [&] {
+        out = {};
+        const sql::Result r = sql::exec(db,
+            QStringLiteral("UPDATE tbVendas SET Finalizada = 'S', VrRecebido = ?, CodCliente = ?, NomeCliente = ?, "
+                           "DtModifica = ? WHERE Chave = ? AND COALESCE(Finalizada, '') = ?"),
+            { fmt::roundTo(f.received, 2), f.clientCode, f.clientName, sql::date(f.day), saleKey, f.shownState });
+        if (!r.ok())
+            return false;
+        if (r.affected != 1)
+            return refuseChanged(db, out, changedElsewhere(f.shownState, storedState(db, saleKey)));
+        if (!releaseSale(db, saleKey))
+            return false;
+        if (!tie()) {
+            out = { Outcome::Kind::Failed, {} }; // tie has said why
+            return false;
+        }
+        return true;
+    });
+    return finished(db, done, out);
 }
 
 bool administratorPasswordMatches(Database& db, const QString& typed)

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "counter/OpenSales.h"
+
+#include <QDate>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 
 class Database;
@@ -58,9 +62,24 @@ void installRules();
 // The next sale number: the highest stored + 1, or 1. A deleted last sale gives its number back.
 qint64 nextSaleNumber(Database& db);
 
-// Deletes the sale and every item row of it in one transaction, so no orphan rows stay behind to
-// be counted by the stock. False (error says why) leaves both untouched.
-bool removeSale(Database& db, qint64 saleKey, QString* error = nullptr);
+// Deletes the sale and every item row of it in one unit, so no orphan rows stay behind to be
+// counted by the stock, and ends its ownership. With shownState (Finalizada as the screen showed
+// it) the sale goes only while it is still in that state; without it, in any state, as long as it
+// is still there. Otherwise nothing is touched and the outcome says what changed or failed.
+Outcome removeSale(Database& db, qint64 saleKey, const std::optional<QString>& shownState = std::nullopt);
+
+// What finalizing writes besides the state.
+struct Finalization {
+    double received = 0; // VrRecebido
+    QVariant clientCode; // CodCliente
+    QString clientName; // NomeCliente
+    QDate day; // DtModifica
+    QString shownState = QStringLiteral("N"); // Finalizada as the screen showed it
+};
+// Finalizes a sale only while it is still in the state shown (unfinished), in one unit with tie (its place in the
+// till's session, false to refuse) and the end of its ownership: of two computers finalizing the
+// same sale exactly one does. Nothing is written unless all of it is.
+Outcome finalizeSale(Database& db, qint64 saleKey, const Finalization& f, const std::function<bool()>& tie);
 
 // The built-in administrator's password check: the password of the user whose login is "QZW".
 // The box it is typed in shows upper case, so it is compared in lower case; empty never matches.

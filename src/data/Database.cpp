@@ -541,6 +541,13 @@ QStringList warrantyTable(const Dialect& d)
     return d.createStatements(*schema::table(QStringLiteral("tbGarantiaOS")));
 }
 
+// Version 7: the computer each unfinished counter sale belongs to. Sales left open before it have
+// no owner; the first counter that opens on such a sale takes it over.
+QStringList openSaleOwners(const Dialect& d)
+{
+    return d.createStatements(*schema::table(QStringLiteral("tbVendaAberta")));
+}
+
 // What turns each version into the next one. A step only adds; it never needs the data of a
 // later step. A step that must look at the data first does so in `check`, inside the step's
 // transaction after its statements; what it has to tell the user goes in report.
@@ -555,6 +562,7 @@ const MigrationStep migrationSteps[] = {
     { 4, tillTables },
     { 5, runningStockAndDateIndexes },
     { 6, warrantyTable },
+    { 7, openSaleOwners },
 };
 static_assert(std::size(migrationSteps) == Database::schemaVersion - 1, "one step per version after the first");
 

@@ -41,7 +41,7 @@ struct DatabaseLocation {
 class Database : public QObject {
     Q_OBJECT
 public:
-    static constexpr int schemaVersion = 6;
+    static constexpr int schemaVersion = 7;
     static constexpr const char* fileName = "kelvora.db";
     // Our own bookkeeping on PostgreSQL (the mark, the schema version, the table password).
     static constexpr const char* metaTable = "_kelvora";

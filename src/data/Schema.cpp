@@ -219,6 +219,12 @@ QList<TableDef> build()
         { "tbGarantiaOS", "tbGarantiaOS.db", "Chave",
             "Chave:A|Ordem:I|Inicio:D|FimServico:D|FimProduto:D|Termos:M1",
             "!byOrdem=Ordem" },
+        // Which computer an unfinished counter sale belongs to (Venda = tbVendas.Chave): the
+        // counter resumes only its own, so two counters on one server never share a sale. Written
+        // with the sale and removed when it is finalized, cancelled or deleted.
+        { "tbVendaAberta", "tbVendaAberta.db", "",
+            "Venda:I|Computador:T100|Operador:T50|Data:D|Hora:H",
+            "!byVenda=Venda;byComputador=Computador" },
     };
 
     QList<TableDef> out;

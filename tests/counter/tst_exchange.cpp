@@ -4,6 +4,8 @@
 #include "cash/Words.h"
 #include "counter/ExchangeRules.h"
 #include "counter/ExchangeScreen.h"
+#include "counter/OpenSales.h"
+#include "counter/SaleRules.h"
 #include "data/Query.h"
 #include "data/Table.h"
 #include "platform/Formats.h"
@@ -108,6 +110,9 @@ private Q_SLOTS:
     void screenFindsASaleAndTakesAnItemBack();
     void finalizedSaleCancelledWithItsItemsAndStockComesBack();
     void nothingToRemoveAsksNothing();
+    void secondScreenFindsTheExchangeMade_data();
+    void secondScreenFindsTheExchangeMade();
+    void itemTakenBackOnceByTwoComputers();
     void voucherRefusals_data();
     void voucherRefusals();
     void voucherReadBackFromItsPdf();
@@ -284,6 +289,86 @@ void TestExchange::nothingToRemoveAsksNothing()
     screen.button(QStringLiteral("Cancelar Item Selecionado"))->click();
     QVERIFY(m_prompt->shown.isEmpty());
     QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM tbVendas WHERE Chave = ?"), { sale }), 1);
+}
+
+// Two computers show the same sale and take the same thing back: the first one's exchange stands,
+// the second is told and shows the sale as it is now.
+void TestExchange::secondScreenFindsTheExchangeMade_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<int>("itemsLeft");
+    QTest::addColumn<int>("rowsShown");
+    QTest::addColumn<QString>("numberShown");
+    QTest::newRow("the same item") << QStringLiteral("Cancelar Item Selecionado") << counter::exchangeDoneElsewhere << 1
+                                   << 1 << QStringLiteral("0001");
+    QTest::newRow("the same coupon") << QStringLiteral("&Cancelar Cupom") << counter::saleCancelledElsewhere << 0 << 0
+                                     << QString();
+}
+
+void TestExchange::secondScreenFindsTheExchangeMade()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, told);
+    QFETCH(int, itemsLeft);
+    QFETCH(int, rowsShown);
+    QFETCH(QString, numberShown);
+    const qint64 sale = addSale(db(), 1, QStringLiteral("S"), 0.0, { { pen, 2 }, { cable, 1 } });
+    const std::unique_ptr<Database> other = m_tdb->openAnother();
+    TFTrocaDev here(db());
+    TFTrocaDev there(*other);
+    for (TFTrocaDev* screen : { &here, &there }) {
+        screen->show();
+        QCOMPARE(screen->grid()->model()->rowCount(), 2);
+        QVERIFY(selectItem(*screen, QStringLiteral("CABO USB")));
+    }
+
+    m_prompt->yes();
+    here.button(button)->click();
+    QVERIFY(!m_prompt->messages().contains(told));
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM tbItems WHERE Link = ?"), { sale }), itemsLeft);
+    const QList<QVariantList> afterFirst
+        = sql::select(db(), QStringLiteral("SELECT Chave, VrVenda FROM tbVendas ORDER BY Chave")).rows;
+
+    m_prompt->clear();
+    m_prompt->yes();
+    there.button(button)->click();
+    QCOMPARE(m_prompt->lastMessage(), told);
+    QVERIFY(m_prompt->queueEmpty());
+    // Nothing more went: the items, the sale and its total are as the first computer left them.
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM tbItems WHERE Link = ?"), { sale }), itemsLeft);
+    QCOMPARE(sql::select(db(), QStringLiteral("SELECT Chave, VrVenda FROM tbVendas ORDER BY Chave")).rows, afterFirst);
+    QCOMPARE(stockOf(db(), cable), 20.0);
+    QCOMPARE(stockOf(db(), pen), itemsLeft == 0 ? 20.0 : 18.0);
+    QCOMPARE(there.grid()->model()->rowCount(), rowsShown);
+    QCOMPARE(there.shown(QStringLiteral("Nº da Venda ")), numberShown);
+}
+
+// The rule itself, on two connections: the second removal of one item deletes nothing, totals
+// nothing again, and says why.
+void TestExchange::itemTakenBackOnceByTwoComputers()
+{
+    const qint64 sale = addSale(db(), 1, QStringLiteral("S"), 1.0, { { pen, 2 }, { cable, 1 } });
+    const qint64 item = itemKey(db(), sale, cable);
+    const std::unique_ptr<Database> other = m_tdb->openAnother();
+    const counter::Outcome first = exchange::removeItem(db(), item, sale);
+    QVERIFY(first);
+    QCOMPARE(saleField(db(), sale, "VrVenda"), 19.0);
+    QVERIFY(sql::exec(db(), QStringLiteral("UPDATE tbVendas SET VLDesconto = 2 WHERE Chave = ?"), { sale }).ok());
+    const counter::Outcome second = exchange::removeItem(*other, item, sale);
+    QVERIFY(!second);
+    QVERIFY(second.changedElsewhere());
+    QCOMPARE(second.message, counter::exchangeDoneElsewhere);
+    // Not totalled again either: the second computer wrote nothing.
+    QCOMPARE(saleField(db(), sale, "VrVenda"), 19.0);
+    QCOMPARE(count(db(), QStringLiteral("SELECT COUNT(*) FROM tbItems WHERE Link = ?"), { sale }), 1);
+
+    // An item of a sale cancelled elsewhere names the cancelling.
+    const qint64 pens = itemKey(db(), sale, pen);
+    QVERIFY(counter::removeSale(db(), sale));
+    const counter::Outcome third = exchange::removeItem(*other, pens, sale);
+    QVERIFY(third.changedElsewhere());
+    QCOMPARE(third.message, counter::saleCancelledElsewhere);
 }
 
 void TestExchange::voucherRefusals_data()

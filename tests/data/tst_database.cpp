@@ -33,6 +33,7 @@ private Q_SLOTS:
     void migratesToTillTables();
     void migratesToRunningStock();
     void migratesToWarranties();
+    void migratesToOpenSaleOwners();
     void missingDatabaseWithoutProvisioning();
     void interruptedCreationLeavesNothing();
     void locationFromSettings();
@@ -42,9 +43,9 @@ private Q_SLOTS:
 
 void TestDatabaseFile::catalogue()
 {
-    // the shop's 25, the two of the invoice import, the till's four, the running stock and the
-    // orders' warranties
-    QCOMPARE(schema::tables().size(), 33);
+    // the shop's 25, the two of the invoice import, the till's four, the running stock, the
+    // orders' warranties and the owners of unfinished counter sales
+    QCOMPARE(schema::tables().size(), 34);
     const auto* pagar = schema::table(QStringLiteral("tbpagar.db"));
     const auto* receber = schema::table(QStringLiteral("TBRECEBER.DB"));
     QVERIFY(pagar && receber);
@@ -199,6 +200,9 @@ void TestDatabaseFile::refusesNewerVersion()
 
 namespace {
 
+// What the seventh version adds, taken away again: the owners of unfinished counter sales.
+void takeBackOpenSaleOwners(Database& db) { QVERIFY(sql::exec(db, QStringLiteral("DROP TABLE tbvendaaberta")).ok()); }
+
 // What the sixth version adds, taken away again: the orders' warranties.
 void takeBackWarranties(Database& db) { QVERIFY(sql::exec(db, QStringLiteral("DROP TABLE tbgarantiaos")).ok()); }
 
@@ -228,6 +232,7 @@ void TestDatabaseFile::migratesFirstVersion()
     // A database of the first version: the shop's tables only, its data kept by the update.
     TestDatabase t;
     QVERIFY(sql::exec(t.db(), QStringLiteral("INSERT INTO tbProdutos (Codigo, Descricao) VALUES (7, 'CABO')")).ok());
+    takeBackOpenSaleOwners(t.db());
     takeBackWarranties(t.db());
     takeBackRunningStock(t.db());
     for (const char* added : { "tbNFeImportada", "tbFornecedorProduto", "tbCaixaSessao", "tbCaixaMovimento",
@@ -276,6 +281,7 @@ void TestDatabaseFile::productCodesBecomeUnique()
         QVERIFY(
             sql::exec(t.db(), QStringLiteral("INSERT INTO tbProdutos (Codigo, Descricao) VALUES (?, 'X')"), { code })
                 .ok());
+    takeBackOpenSaleOwners(t.db());
     takeBackWarranties(t.db());
     takeBackRunningStock(t.db());
     for (const char* added : { "tbCaixaSessao", "tbCaixaMovimento", "tbCaixaVenda", "tbCaixaContagem" })
@@ -330,6 +336,7 @@ void TestDatabaseFile::migratesToTillTables()
         QStringLiteral("INSERT INTO tbNFeImportada (ChaveAcesso, NFiscal) VALUES "
                        "('35260311222333000181550010000001231000001234', 123)"))
                 .ok());
+    takeBackOpenSaleOwners(t.db());
     takeBackWarranties(t.db());
     takeBackRunningStock(t.db());
     for (const char* added : { "tbCaixaSessao", "tbCaixaMovimento", "tbCaixaVenda", "tbCaixaContagem" })
@@ -357,6 +364,7 @@ void TestDatabaseFile::migratesToRunningStock()
     // every movement so far, and is kept from then on.
     TestDatabase t;
     Database& db = t.db();
+    takeBackOpenSaleOwners(db);
     takeBackWarranties(db);
     takeBackRunningStock(db);
     QVERIFY(
@@ -414,6 +422,7 @@ void TestDatabaseFile::migratesToWarranties()
     // has one warranty at most.
     TestDatabase t;
     Database& db = t.db();
+    takeBackOpenSaleOwners(db);
     takeBackWarranties(db);
     QVERIFY(sql::exec(db,
         QStringLiteral("INSERT INTO TOrdemServico (Codigo, OsOc, Andamento) VALUES (7, 'PV', "
@@ -430,6 +439,35 @@ void TestDatabaseFile::migratesToWarranties()
     const QString add = QStringLiteral("INSERT INTO tbGarantiaOS (Ordem, Inicio, FimServico) VALUES (?, ?, ?)");
     QVERIFY(sql::exec(db, add, { 1, sql::date(QDate(2026, 5, 12)), sql::date(QDate(2026, 8, 10)) }).ok());
     QVERIFY(!sql::exec(db, add, { 1, sql::date(QDate(2026, 5, 13)), sql::date(QDate(2026, 8, 11)) }).ok());
+}
+
+void TestDatabaseFile::migratesToOpenSaleOwners()
+{
+    // A shop of the version before sales had owners, with a sale left unfinished: the sale stays as
+    // it was, owned by nobody, and from then on a sale has one owner at most.
+    TestDatabase t;
+    Database& db = t.db();
+    takeBackOpenSaleOwners(db);
+    QVERIFY(
+        sql::exec(db, QStringLiteral("INSERT INTO tbVendas (Chave, CodVenda, Finalizada) VALUES (5, 5, 'N')")).ok());
+    setVersion(db, 6);
+    db.close();
+    QVERIFY2(db.reopen(), qPrintable(db.errorText()));
+    const sql::Result version = sql::select(db,
+        testengine::postgres() ? QStringLiteral("SELECT valor FROM _kelvora WHERE chave = 'schema_version'")
+                               : QStringLiteral("PRAGMA user_version"));
+    QCOMPARE(version.scalar().toInt(), Database::schemaVersion);
+    QCOMPARE(sql::select(db, QStringLiteral("SELECT Finalizada FROM tbVendas WHERE Chave = 5")).scalar().toString(),
+        QStringLiteral("N"));
+    QCOMPARE(sql::select(db, QStringLiteral("SELECT COUNT(*) FROM tbVendaAberta")).scalar().toInt(), 0);
+    const QString own = QStringLiteral("INSERT INTO tbVendaAberta (Venda, Computador) VALUES (?, ?)");
+    QVERIFY(sql::exec(db, own, { 5, QStringLiteral("CAIXA-1") }).ok());
+    QVERIFY(!sql::exec(db, own, { 5, QStringLiteral("CAIXA-2") }).ok());
+    // Opened again, nothing is taken twice.
+    db.close();
+    QVERIFY2(db.reopen(), qPrintable(db.errorText()));
+    QCOMPARE(sql::select(db, QStringLiteral("SELECT Computador FROM tbVendaAberta")).scalar().toString(),
+        QStringLiteral("CAIXA-1"));
 }
 
 void TestDatabaseFile::missingDatabaseWithoutProvisioning()
