@@ -399,26 +399,6 @@ void TestAllWindows::everyWindowOfTheMainProgram()
     // The login itself, as a log-off shows it.
     check(menu.loginDialog());
 
-    // Windows whose Tab order does not yet follow the screen everywhere: each is checked on its own
-    // and must still show the fault (an expected failure); once fixed, the check passes and the
-    // window leaves this list.
-    const QStringList tabOrderNotYetByScreen { QStringLiteral("TFormCliente"), QStringLiteral("TFormFrenteCaixa"),
-        QStringLiteral("TFormProdutos"), QStringLiteral("TFormReciboNP"), QStringLiteral("Tfreceber") };
-    for (const QString& className : tabOrderNotYetByScreen) {
-        bool outOfOrder = false;
-        for (auto& [name, found] : faults) {
-            if (!name.startsWith(className + QLatin1Char(' ')))
-                continue;
-            for (qsizetype i = found.size() - 1; i >= 0; --i)
-                if (found[i].startsWith(QLatin1String("Tab goes back"))) {
-                    outOfOrder = true;
-                    found.removeAt(i);
-                }
-        }
-        QEXPECT_FAIL("", qPrintable(className + QStringLiteral(": Tab order not yet by screen")), Continue);
-        QVERIFY2(!outOfOrder, qPrintable(className));
-    }
-
     QStringList report;
     for (const auto& [name, found] : faults)
         if (!found.isEmpty())
