@@ -4,7 +4,7 @@
 #include "data/Table.h"
 #include "platform/Clock.h"
 #include "platform/Formats.h"
-#include "platform/Prompt.h"
+#include "widgets/Captioned.h"
 
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -44,8 +44,7 @@ bool applyAmount(Table& t, QLineEdit* valueBox, const AmountFields& fields)
 {
     const AmountEntry amount = readAmount(valueBox->text());
     if (!amount.ok()) {
-        Prompt::instance().error(amount.error);
-        valueBox->setFocus(Qt::OtherFocusReason);
+        refuseValue(valueBox, QStringLiteral("Valor"), amount.error);
         return false;
     }
     if (t.text(fields.figures) != amount.figures)

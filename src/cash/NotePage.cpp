@@ -417,8 +417,7 @@ bool NotePage::valueLeft()
         Prompt::instance().show(receipts::incompleteDateMessage());
     const receipts::AmountEntry amount = receipts::readAmount(valueBox->text());
     if (!amount.ok()) {
-        Prompt::instance().error(amount.error);
-        valueBox->setFocus(Qt::OtherFocusReason);
+        refuseValue(valueBox, QStringLiteral("Valor da nota"), amount.error);
         return false;
     }
     t.setValue(QStringLiteral("Valor"), amount.figures);

@@ -487,8 +487,7 @@ bool ReceiptPage::valueLeft()
         return true;
     const receipts::AmountEntry amount = receipts::readAmount(valueBox->text());
     if (!amount.ok()) {
-        Prompt::instance().error(amount.error);
-        valueBox->setFocus(Qt::OtherFocusReason);
+        refuseValue(valueBox, QStringLiteral("Valor do Recibo"), amount.error);
         return false;
     }
     t.setValue(QStringLiteral("Valor2"), amount.figures);

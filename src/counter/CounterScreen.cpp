@@ -20,6 +20,7 @@
 #include "registries/CounterClientPicker.h"
 #include "registries/PixSettings.h"
 #include "registries/ValueRanges.h"
+#include "widgets/Captioned.h"
 #include "widgets/FieldLink.h"
 #include "widgets/Screens.h"
 #include "widgets/TRealEdit.h"
@@ -757,7 +758,10 @@ void TFormFrenteCaixa::readOnce()
 
     const Quantity quantity = readQuantity(m_quantity->text());
     if (!quantity.error.isEmpty()) {
-        refuseRead(quantity.error, PromptIcon::Error);
+        // Named like any refused box; the focus still goes to the emptied code box, where a
+        // scanner's next code must land.
+        refuseRead(QStringLiteral("%1: %2").arg(captionOf(m_quantity, QStringLiteral("Quantidade")), quantity.error),
+            PromptIcon::Error);
         return;
     }
     const std::optional<double> stock = counterStock(m_db, product->code);

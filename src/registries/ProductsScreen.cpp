@@ -35,6 +35,7 @@
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -86,6 +87,7 @@ TFormProdutos::TFormProdutos(Database& db, QWidget* parent)
 
     connect(m_table, &Table::recordChanged, this, &TFormProdutos::showCurrent);
     connect(m_table, &Table::stateChanged, this, &TFormProdutos::applyButtons);
+    connect(m_table, &Table::stateChanged, this, [this] { m_typingFrom = m_table->record(); });
     connect(m_table, &Table::afterPost, this, &TFormProdutos::applyCodeLock);
     connect(m_table, &Table::afterDelete, this, &TFormProdutos::showCurrent);
 
@@ -406,6 +408,7 @@ void TFormProdutos::incluirNovo()
     if (!t.insert())
         return;
     applyCodeLock();
+    m_typingFrom = t.record(); // with the new product's defaults
     if (m_code->isEnabled())
         m_code->setFocus(Qt::OtherFocusReason);
 }
@@ -582,12 +585,24 @@ void TFormProdutos::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
 }
 
-void TFormProdutos::keyPressEvent(QKeyEvent* event)
+bool TFormProdutos::isTyping() const
 {
-    // Escape does not throw away the screen and what is being typed in it.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
+    const Table::State s = m_table->state();
+    if (s != Table::State::Edit && s != Table::State::Insert)
+        return false;
+    if (m_table->record() != m_typingFrom)
+        return true;
+    const QList<FieldLink*> links = findChildren<FieldLink*>();
+    return std::any_of(links.begin(), links.end(), [](const FieldLink* l) { return l->hasTyping(); });
+}
+
+void TFormProdutos::reject()
+{
+    // Leaving drops the product being typed: only when the user says so, and "Não" is the answer
+    // a stray Enter gives.
+    if (isTyping()
+        && !Prompt::instance().confirmRemoval(
+            QStringLiteral("Este produto ainda não foi salvo. Deseja sair sem salvar?"), QStringLiteral("Sair")))
         return;
-    }
-    QDialog::keyPressEvent(event);
+    QDialog::reject();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QVariantList>
 
 class Database;
 class Navigator;
@@ -68,13 +69,15 @@ public:
     void escolherFoto(); // a click on the picture
     // "Incluir Nova" beside a list: 0 category, 1 brand, 2 unit.
     void incluirNaLista(int list);
+    // Esc, "S&air" and the window's close: a product being typed is not dropped without asking.
+    void reject() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    bool isTyping() const;
     void buildForm();
     void bindFields();
     void reloadLists();
@@ -102,4 +105,5 @@ private:
     ProductSearchPanel* m_searchPanel = nullptr;
     ProductReportPanel* m_reportPanel = nullptr;
     bool m_showing = false;
+    QVariantList m_typingFrom; // the record as the insert or edit began
 };

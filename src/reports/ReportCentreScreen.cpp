@@ -7,6 +7,7 @@
 #include "printing/ReportPreview.h"
 #include "reports/ReportLayouts.h"
 #include "service_orders/OrderProgressScreen.h"
+#include "widgets/Captioned.h"
 #include "widgets/PopupComboBox.h"
 #include "widgets/Screens.h"
 
@@ -90,7 +91,8 @@ TFormRelatorios::TFormRelatorios(Database& db, QWidget* parent)
     auto* root = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Entre o Período  "), this));
+    auto* periodCaption = new QLabel(QStringLiteral("Entre o Período  "), this);
+    top->addWidget(periodCaption);
     m_from = new QLineEdit(this);
     m_to = new QLineEdit(this);
     const QString today = fmt::date(Clock::instance().today());
@@ -100,6 +102,7 @@ TFormRelatorios::TFormRelatorios(Database& db, QWidget* parent)
         box->setText(today);
         connect(box, &QLineEdit::textEdited, this, &TFormRelatorios::clearRadios);
     }
+    periodCaption->setBuddy(m_from);
     top->addWidget(m_from);
     top->addWidget(new QLabel(QStringLiteral("a"), this));
     top->addWidget(m_to);
@@ -343,11 +346,14 @@ std::optional<Period> TFormRelatorios::period()
 {
     const fmt::DateResult from = fmt::parseDate(m_from->text());
     const fmt::DateResult to = fmt::parseDate(m_to->text());
-    for (const fmt::DateResult* r : { &from, &to })
-        if (!r->ok()) {
-            Prompt::instance().error(r->error);
-            return std::nullopt;
-        }
+    if (!from.ok()) {
+        refuseValue(m_from, QStringLiteral("Entre o Período"), from.error);
+        return std::nullopt;
+    }
+    if (!to.ok()) {
+        refuseValue(m_to, QStringLiteral("Entre o Período (até)"), to.error);
+        return std::nullopt;
+    }
     if (from.value.isNull() || to.value.isNull())
         return std::nullopt;
     return Period { from.value, to.value };
@@ -623,7 +629,7 @@ void TFormRelatorios::sellerCommission()
         return;
     const fmt::NumberResult code = fmt::parseNumber(m_sellerCode->text().trimmed());
     if (!code.ok()) {
-        Prompt::instance().error(code.error);
+        refuseValue(m_sellerCode, QStringLiteral("Codigo Vendedor"), code.error);
         return;
     }
     const CommissionKind kind = m_byProducts->isChecked() ? CommissionKind::Products

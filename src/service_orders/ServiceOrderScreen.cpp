@@ -332,6 +332,9 @@ void TFormOrdem::buildForm()
     m_grid->setEditTriggers(
         QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     m_grid->horizontalHeader()->setStretchLastSection(true);
+    // About six items stay in sight whatever panel opens under the form: the form scrolls first.
+    m_grid->setMinimumHeight(m_grid->horizontalHeader()->sizeHint().height()
+        + 6 * m_grid->verticalHeader()->defaultSectionSize() + 2 * m_grid->frameWidth());
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);

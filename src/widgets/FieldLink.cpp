@@ -3,6 +3,7 @@
 #include "data/Table.h"
 #include "platform/Formats.h"
 #include "platform/Prompt.h"
+#include "widgets/Captioned.h"
 #include "widgets/TRealEdit.h"
 
 #include <QAbstractButton>
@@ -263,27 +264,6 @@ void FieldLink::load()
     m_loading = false;
 }
 
-namespace {
-
-// The caption the user reads beside the box; the field's own name where the box has none.
-QString boxName(const QWidget* box, const QString& field)
-{
-    if (box)
-        for (const QLabel* l : box->window()->findChildren<QLabel*>())
-            if (l->buddy() == box) {
-                QString caption = l->text();
-                caption.remove(QRegularExpression(QStringLiteral("&(?!&)")));
-                caption = caption.trimmed();
-                while (caption.endsWith(u':') || caption.endsWith(u'.'))
-                    caption.chop(1);
-                if (!caption.trimmed().isEmpty())
-                    return caption.trimmed();
-            }
-    return field;
-}
-
-} // namespace
-
 QVariant FieldLink::widgetValue(bool* ok)
 {
     *ok = true;
@@ -292,7 +272,7 @@ QVariant FieldLink::widgetValue(bool* ok)
         *ok = false;
         // The message names the box, and the focus goes back to it, so the user knows what to fix.
         Prompt::instance().error(
-            QStringLiteral("%1: %2").arg(boxName(m_widget, m_field), text), QStringLiteral("Erro"));
+            QStringLiteral("%1: %2").arg(captionOf(m_widget, m_field), text), QStringLiteral("Erro"));
         focusRefused();
         return QVariant();
     };

@@ -55,6 +55,8 @@ public:
     void load();
     // Writes what was typed into the record; false (with the message shown) when it does not fit.
     bool flush();
+    // Something typed in the box that the record does not hold yet.
+    bool hasTyping() const { return m_dirty; }
 
 private:
     enum class Kind { Line, Real, Memo, Combo, Check, Radio };

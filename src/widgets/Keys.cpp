@@ -115,38 +115,172 @@ namespace {
 
     bool takesTab(const QWidget* w) { return (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy(); }
 
+    using Parts = QList<QWidget*>;
+
+    bool holdsATabStop(const QWidget* w)
+    {
+        if (takesTab(w))
+            return true;
+        if (isUnit(w))
+            return false;
+        for (const QObject* o : w->children()) {
+            auto* c = qobject_cast<const QWidget*>(o);
+            if (c && !c->isWindow() && !c->isHidden() && holdsATabStop(c))
+                return true;
+        }
+        return false;
+    }
+
+    // The parts split into bands no part straddles: rows (along the height) or columns (along the
+    // width). Parts that overlap by a pixel or two, as neighbours in a tight layout may, still part.
+    QList<Parts> bands(Parts parts, bool columns)
+    {
+        auto from = [columns](const QWidget* w) { return columns ? w->geometry().left() : w->geometry().top(); };
+        auto to = [columns](const QWidget* w) { return columns ? w->geometry().right() : w->geometry().bottom(); };
+        std::stable_sort(
+            parts.begin(), parts.end(), [&](const QWidget* a, const QWidget* b) { return from(a) < from(b); });
+        constexpr int slack = 2;
+        QList<Parts> out;
+        int end = 0;
+        for (QWidget* w : parts) {
+            if (out.isEmpty() || from(w) >= end - slack) {
+                out << Parts { w };
+                end = to(w);
+            } else {
+                out.last() << w;
+                end = std::max(end, to(w));
+            }
+        }
+        return out;
+    }
+
+    // Rows that start above the middle of the row's first part, or whose middle lies above the
+    // bottom of the row so far, share that row; each row read left to right.
+    Parts rowsByMiddles(Parts parts)
+    {
+        std::stable_sort(parts.begin(), parts.end(),
+            [](const QWidget* a, const QWidget* b) { return a->geometry().top() < b->geometry().top(); });
+        Parts sorted;
+        for (int i = 0; i < parts.size();) {
+            int bottom = parts[i]->geometry().bottom();
+            const int middle = parts[i]->geometry().center().y();
+            int j = i + 1;
+            while (j < parts.size()
+                && (parts[j]->geometry().top() < middle || parts[j]->geometry().center().y() < bottom)) {
+                bottom = std::max(bottom, parts[j]->geometry().bottom());
+                ++j;
+            }
+            Parts row = parts.mid(i, j - i);
+            std::stable_sort(row.begin(), row.end(),
+                [](const QWidget* a, const QWidget* b) { return a->geometry().left() < b->geometry().left(); });
+            sorted << row;
+            i = j;
+        }
+        return sorted;
+    }
+
+    // Whether going from a to b (parts of one panel) moves forward on the screen: within one row
+    // (the middle of either lies within the other's height) to the right, else down.
+    bool forwardStep(const QWidget* a, const QWidget* b)
+    {
+        const QRect ra = a->geometry(), rb = b->geometry();
+        const bool oneRow = (rb.center().y() > ra.top() && rb.center().y() < ra.bottom())
+            || (ra.center().y() > rb.top() && ra.center().y() < rb.bottom());
+        return oneRow ? rb.center().x() > ra.center().x() : rb.center().y() > ra.center().y();
+    }
+
+    int stepsBack(const Parts& order)
+    {
+        int n = 0;
+        for (int i = 1; i < order.size(); ++i)
+            n += forwardStep(order[i - 1], order[i]) ? 0 : 1;
+        return n;
+    }
+
+    Parts readingSort(const Parts& parts);
+
+    Parts readBands(const QList<Parts>& split)
+    {
+        Parts out;
+        for (const Parts& band : split)
+            out << readingSort(band);
+        return out;
+    }
+
+    // Rows of the short parts, each tall part (one that straddles rows) read after the last row it
+    // stands beside (a list at the right of a form comes after the form's last box) or, where it
+    // ends above that row's middle, after the last row whose middle it reaches.
+    Parts rowsThenTallParts(const Parts& parts, bool byMiddles)
+    {
+        Parts shortParts = parts;
+        Parts tall;
+        QList<Parts> rows = bands(shortParts, false);
+        while (rows.size() == 1 && shortParts.size() > 1) {
+            auto tallest = std::max_element(shortParts.begin(), shortParts.end(),
+                [](const QWidget* a, const QWidget* b) { return a->height() < b->height(); });
+            tall << *tallest;
+            shortParts.erase(tallest);
+            rows = bands(shortParts, false);
+        }
+        if (tall.isEmpty() || rows.size() == 1)
+            return {};
+        QList<Parts> read;
+        for (const Parts& row : rows)
+            read << readingSort(row);
+        for (QWidget* t : tall) {
+            int last = 0;
+            for (int r = 0; r < rows.size(); ++r)
+                for (const QWidget* w : rows[r]) {
+                    const QRect g = w->geometry(), tg = t->geometry();
+                    if (byMiddles ? (g.center().y() > tg.top() && g.center().y() < tg.bottom())
+                                  : (g.top() < tg.bottom() && g.bottom() > tg.top()))
+                        last = r;
+                }
+            read[last] << t;
+        }
+        Parts out;
+        for (const Parts& row : read)
+            out << row;
+        return out;
+    }
+
+    // The order the eye reads the parts of one panel: rows top to bottom where nothing straddles
+    // two rows, each read left to right. Where something tall does (a list beside a form, a picture
+    // beside its fields), either the columns one after another or the rows with the tall part last,
+    // whichever never steps back on the screen.
+    Parts readingSort(const Parts& parts)
+    {
+        if (parts.size() < 2)
+            return parts;
+        const QList<Parts> rows = bands(parts, false);
+        if (rows.size() > 1)
+            return readBands(rows);
+        QList<Parts> candidates;
+        if (const QList<Parts> columns = bands(parts, true); columns.size() > 1)
+            candidates << readBands(columns);
+        for (bool byMiddles : { false, true })
+            if (Parts r = rowsThenTallParts(parts, byMiddles); !r.isEmpty())
+                candidates << r;
+        candidates << rowsByMiddles(parts);
+        return *std::min_element(candidates.begin(), candidates.end(),
+            [](const Parts& a, const Parts& b) { return stepsBack(a) < stepsBack(b); });
+    }
+
     void readingOrder(QWidget* parent, QWidget* window, QList<QWidget*>& out)
     {
         QList<QWidget*> children;
         // Pages of a stack lie on one another: they go in their own order, the hidden ones too.
-        const bool pages = qobject_cast<QStackedWidget*>(parent) != nullptr;
-        for (QObject* o : parent->children()) {
-            auto* w = qobject_cast<QWidget*>(o);
-            if (w && !w->isWindow() && (pages || !w->isHidden()))
-                children << w;
-        }
-        if (!pages) {
-            std::stable_sort(children.begin(), children.end(),
-                [](const QWidget* a, const QWidget* b) { return a->geometry().top() < b->geometry().top(); });
-            // Rows: a part that starts above the middle of the row's first part, or whose middle lies above
-            // the bottom of the row so far, belongs to that row.
-            QList<QWidget*> sorted;
-            for (int i = 0; i < children.size();) {
-                int bottom = children[i]->geometry().bottom();
-                const int middle = children[i]->geometry().center().y();
-                int j = i + 1;
-                while (j < children.size()
-                    && (children[j]->geometry().top() < middle || children[j]->geometry().center().y() < bottom)) {
-                    bottom = std::max(bottom, children[j]->geometry().bottom());
-                    ++j;
-                }
-                QList<QWidget*> row = children.mid(i, j - i);
-                std::stable_sort(row.begin(), row.end(),
-                    [](const QWidget* a, const QWidget* b) { return a->geometry().left() < b->geometry().left(); });
-                sorted << row;
-                i = j;
+        if (auto* stack = qobject_cast<QStackedWidget*>(parent)) {
+            for (int i = 0; i < stack->count(); ++i)
+                children << stack->widget(i);
+        } else {
+            // Labels and other parts Tab never stops at take no place in the reading.
+            for (QObject* o : parent->children()) {
+                auto* w = qobject_cast<QWidget*>(o);
+                if (w && !w->isWindow() && !w->isHidden() && holdsATabStop(w))
+                    children << w;
             }
-            children = sorted;
+            children = readingSort(children);
         }
         for (QWidget* w : children) {
             if (takesTab(w))
@@ -156,15 +290,42 @@ namespace {
         }
     }
 
+    // Orders the window's Tab keys when it shows, and again when one of its panels shows or hides
+    // later (a panel opened over a form, the page of a stack): once, after the layout has placed it.
     class OrderWhenShown : public QObject {
     public:
-        using QObject::QObject;
+        explicit OrderWhenShown(QWidget* window)
+            : QObject(window)
+            , m_window(window)
+        {
+        }
+
         bool eventFilter(QObject* watched, QEvent* event) override
         {
-            if (event->type() == QEvent::Show && watched == parent())
-                orderTabsByScreen(static_cast<QWidget*>(watched));
+            if (event->type() == QEvent::Show && watched == m_window)
+                order();
+            else if ((event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+                && watched != m_window && m_window->isVisible() && !m_pending) {
+                m_pending = true;
+                QMetaObject::invokeMethod(this, &OrderWhenShown::order, Qt::QueuedConnection);
+            }
             return false;
         }
+
+    private:
+        void order()
+        {
+            m_pending = false;
+            if (!m_window->isVisible())
+                return;
+            orderTabsByScreen(m_window);
+            for (QWidget* w : m_window->findChildren<QWidget*>())
+                if (!w->isWindow())
+                    w->installEventFilter(this); // once: installing again only moves it to the front
+        }
+
+        QWidget* m_window;
+        bool m_pending = false;
     };
 
 } // namespace
@@ -184,7 +345,7 @@ void orderTabsWhenShown(QWidget* window)
         return;
     window->setProperty(ordered, true);
     window->installEventFilter(new OrderWhenShown(window));
-    // A page laid out for the first time when its tab is chosen gets its order then.
+    // A page laid out for the first time when its tab is chosen gets its order at once.
     for (QStackedWidget* stack : window->findChildren<QStackedWidget*>())
         QObject::connect(stack, &QStackedWidget::currentChanged, window, [window] {
             if (window->isVisible())

@@ -10,6 +10,9 @@
 #include "data/Query.h"
 #include "platform/Folders.h"
 #include "platform/System.h"
+#include "printing/Report.h"
+#include "printing/ReportPreview.h"
+#include "service_orders/ServiceOrderScreen.h"
 #include "updater/UpdaterWindow.h"
 #include "web/AddressMapScreen.h"
 #include "web/ParcelTrackingScreen.h"
@@ -23,16 +26,19 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -261,6 +267,9 @@ private Q_SLOTS:
     void webWindowsAndTheMapsTabOrder();
     void backupProgramWindow();
     void updaterWindow();
+    void reportPreviewWindow();
+    void serviceOrderPanelsKeepTheItemRows_data();
+    void serviceOrderPanelsKeepTheItemRows();
 
 private:
     std::unique_ptr<ScopedClock> m_clock;
@@ -354,18 +363,35 @@ void TestAllWindows::everyWindowOfTheMainProgram()
 
     std::map<QString, QStringList> faults; // window → its faults
     QStringList opened;
-    auto check = [&](QWidget* w) {
-        const QString name
-            = QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), w->windowTitle());
-        if (!opened.contains(name)) {
-            opened << name;
-            const QStringList found = windowFaults(w);
-            if (!found.isEmpty())
-                faults[name] = found;
+    // Windows a screen opens itself, reached by the keys that open them there: the screen is shown
+    // again, each key pressed where the focus is, and the window it opens checked in its turn.
+    const std::map<QString, QList<QKeyCombination>> inner {
+        { QStringLiteral("TFormFrenteCaixa"),
+            { Qt::Key_F3, Qt::Key_F8, Qt::ControlModifier | Qt::Key_B, Qt::ControlModifier | Qt::Key_S,
+                Qt::ControlModifier | Qt::Key_U, Qt::ControlModifier | Qt::Key_F } },
+        { QStringLiteral("TFormOrdem"), { Qt::Key_F1, Qt::Key_F3 } },
+    };
+    std::function<int(QWidget*)> check = [&](QWidget* w) {
+        const QString className = QString::fromLatin1(w->metaObject()->className());
+        const QString name = QStringLiteral("%1 \"%2\"").arg(className, w->windowTitle());
+        if (opened.contains(name))
+            return int(QDialog::Rejected);
+        opened << name;
+        const QStringList found = windowFaults(w);
+        if (!found.isEmpty())
+            faults[name] = found;
+        if (const auto keys = inner.find(className); keys != inner.end()) {
+            w->show();
+            QApplication::setActiveWindow(w);
+            for (const QKeyCombination k : keys->second) {
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus && focus->window() == w ? focus : w, k.key(), k.keyboardModifiers());
+            }
+            w->hide();
         }
         return int(QDialog::Rejected);
     };
-    screens::ScopedInterceptor every(check);
+    screens::ScopedInterceptor every([&check](QDialog* d) { return check(d); });
     check(&menu);
     // The main window's panels are part of it: each is checked where it shows.
     for (const char* caption : { "Permissão de Acesso", "Logo Marca" }) {
@@ -398,26 +424,6 @@ void TestAllWindows::everyWindowOfTheMainProgram()
     QTest::keyClick(&menu, Qt::Key_F3);
     // The login itself, as a log-off shows it.
     check(menu.loginDialog());
-
-    // Windows whose Tab order does not yet follow the screen everywhere: each is checked on its own
-    // and must still show the fault (an expected failure); once fixed, the check passes and the
-    // window leaves this list.
-    const QStringList tabOrderNotYetByScreen { QStringLiteral("TFormCliente"), QStringLiteral("TFormFrenteCaixa"),
-        QStringLiteral("TFormProdutos"), QStringLiteral("TFormReciboNP"), QStringLiteral("Tfreceber") };
-    for (const QString& className : tabOrderNotYetByScreen) {
-        bool outOfOrder = false;
-        for (auto& [name, found] : faults) {
-            if (!name.startsWith(className + QLatin1Char(' ')))
-                continue;
-            for (qsizetype i = found.size() - 1; i >= 0; --i)
-                if (found[i].startsWith(QLatin1String("Tab goes back"))) {
-                    outOfOrder = true;
-                    found.removeAt(i);
-                }
-        }
-        QEXPECT_FAIL("", qPrintable(className + QStringLiteral(": Tab order not yet by screen")), Continue);
-        QVERIFY2(!outOfOrder, qPrintable(className));
-    }
 
     QStringList report;
     for (const auto& [name, found] : faults)
@@ -471,6 +477,53 @@ void TestAllWindows::updaterWindow()
     for (QPushButton* b : { window.updateButton(), window.cancelButton(), window.contactButton() })
         b->show();
     QCOMPARE(windowFaults(&window).join(QLatin1Char('\n')), QString());
+}
+
+// The print preview every screen opens (maximized, so its least size is what counts).
+void TestAllWindows::reportPreviewWindow()
+{
+    printing::Report report;
+    report.form().label(QRectF(20, 20, 50, 8), QStringLiteral("RECIBO"));
+    QPointer<printing::ReportPreview> preview = printing::ReportPreview::open(report);
+    QVERIFY(preview);
+    QCOMPARE(windowFaults(preview).join(QLatin1Char('\n')), QString());
+    preview->close();
+}
+
+// A panel opened under a full service order takes its room from the scrolled form, not from the
+// items: about six rows of the item grid stay in sight, and the command bar stays on the screen.
+void TestAllWindows::serviceOrderPanelsKeepTheItemRows_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("the client's earlier services (F7)") << int(Qt::Key_F7) << int(Qt::NoModifier);
+    QTest::newRow("the serial number's earlier services (F8)") << int(Qt::Key_F8) << int(Qt::NoModifier);
+    QTest::newRow("the captions (Ctrl+D)") << int(Qt::Key_D) << int(Qt::ControlModifier);
+}
+
+void TestAllWindows::serviceOrderPanelsKeepTheItemRows()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    for (const auto& [number, date] : { std::pair { 1, QDate(2026, 1, 10) }, std::pair { 2, QDate(2026, 12, 16) } })
+        QVERIFY(sql::exec(m_tdb->db(),
+            QStringLiteral("INSERT INTO TOrdemServico (Codigo, OsOc, NomeCliente, Andamento, Data, NumSerie, "
+                           "CodCliente, Desconto) VALUES (?, 'PV', 'ANA', 'EM ABERTO', ?, 'SN-1', 1, 0)"),
+            { number, date })
+                    .ok());
+    TFormOrdem screen(m_tdb->db());
+    screen.showMaximized(); // as the program opens it
+    QApplication::setActiveWindow(&screen);
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+    QTest::keyClick(screen.codeBox(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_prompt->messages(), QStringList());
+    QTableView* grid = screen.itemGrid();
+    const int rows = grid->viewport()->height() / grid->verticalHeader()->defaultSectionSize();
+    QVERIFY2(rows >= 6, qPrintable(QStringLiteral("%1 rows in sight").arg(rows)));
+    for (QPushButton* b : screen.findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("&Sair"))
+            QVERIFY(screen.rect().contains(QRect(b->mapTo(&screen, QPoint(0, 0)), b->size())));
 }
 
 // The screen is the one the window sizes are meant for: 1366×768.

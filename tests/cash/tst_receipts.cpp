@@ -86,6 +86,8 @@ private Q_SLOTS:
     void leavingTheValue();
     void refusedValueIsNeverStored_data();
     void refusedValueIsNeverStored();
+    void refusedAmountNamesItsBox_data();
+    void refusedAmountNamesItsBox();
     void dueDateWords_data();
     void dueDateWords();
     void cancelTouchesOnlyItsPage_data();
@@ -245,9 +247,10 @@ void TestReceipts::refusedValueIsNeverStored_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
-    QTest::newRow("blank") << QString() << QStringLiteral("Valor Não pode ser nulo!");
-    QTest::newRow("above the range") << QStringLiteral("1000000") << outOfRange;
-    QTest::newRow("rounds above the range") << QStringLiteral("999.999,995") << outOfRange;
+    const QString box = QStringLiteral("Valor do Recibo: ");
+    QTest::newRow("blank") << QString() << box + QStringLiteral("Valor Não pode ser nulo!");
+    QTest::newRow("above the range") << QStringLiteral("1000000") << box + outOfRange;
+    QTest::newRow("rounds above the range") << QStringLiteral("999.999,995") << box + outOfRange;
 }
 
 // A value the words cannot be written for keeps the focus in its box, and neither saving nor
@@ -284,6 +287,51 @@ void TestReceipts::refusedValueIsNeverStored()
     page->button(QStringLiteral("&Imprimir..."))->click();
     QCOMPARE(m_prompt->messages(), QStringList({ message }));
     QCOMPARE(previewed, 0);
+}
+
+// The amount box of either page, refused: the message starts with the box's caption and the focus
+// is back in the box, its text selected to be typed over.
+void TestReceipts::refusedAmountNamesItsBox_data()
+{
+    QTest::addColumn<bool>("notes");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("receipt, blank") << false << QString()
+                                    << QStringLiteral("Valor do Recibo: Valor Não pode ser nulo!");
+    QTest::newRow("receipt, too big") << false << QStringLiteral("1000000")
+                                      << QStringLiteral("Valor do Recibo: ") + outOfRange;
+    QTest::newRow("note, blank") << true << QString() << QStringLiteral("Valor da nota: Valor Não pode ser nulo!");
+    QTest::newRow("note, too big") << true << QStringLiteral("2000000")
+                                   << QStringLiteral("Valor da nota: ") + outOfRange;
+}
+
+void TestReceipts::refusedAmountNamesItsBox()
+{
+    QFETCH(bool, notes);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    TFormReciboNP form(db(), QStringLiteral("S"));
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QWidget* value = nullptr;
+    if (notes) {
+        form.pages()->setCurrentIndex(1);
+        form.notes()->novo();
+        value = form.notes()->box(QStringLiteral("Valor"));
+    } else {
+        form.receipts()->novo();
+        value = form.receipts()->box(QStringLiteral("Valor2"));
+    }
+    value->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), value);
+    if (!typed.isEmpty())
+        type(value, typed);
+    QTest::keyClick(value, Qt::Key_Return);
+    // A note without its due date says so first; the amount's refusal comes last.
+    QTRY_COMPARE(m_prompt->lastMessage(), message);
+    QTRY_COMPARE(QApplication::focusWidget(), value);
+    QCOMPARE(static_cast<QLineEdit*>(value)->selectedText(), static_cast<QLineEdit*>(value)->text());
 }
 
 void TestReceipts::dueDateWords_data()

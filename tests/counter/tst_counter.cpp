@@ -1211,7 +1211,7 @@ void TestCounter::refusalLeavesAnEmptyCodeBoxOfOneUnit_data()
     QTest::newRow("above the stock") << QStringLiteral("7891000000017") << QStringLiteral("200") << lateSale;
     QTest::newRow("out of stock") << QStringLiteral("1234567") << QStringLiteral("01") << noStock;
     QTest::newRow("quantity zero") << QStringLiteral("7891000000024") << QStringLiteral("0")
-                                   << QStringLiteral("A quantidade deve ser maior que zero!");
+                                   << QStringLiteral("Quantidade: A quantidade deve ser maior que zero!");
 }
 
 void TestCounter::refusalLeavesAnEmptyCodeBoxOfOneUnit()

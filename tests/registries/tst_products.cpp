@@ -104,6 +104,8 @@ private Q_SLOTS:
     void pickerKeysFollowTheCallerTag();
     void pickerNarrowsByPrefix();
     void stockEntryAddsAndDeletes();
+    void leavingWhileTypingAsks_data();
+    void leavingWhileTypingAsks();
 
 private:
     Database& db() { return m_tdb->db(); }
@@ -552,6 +554,81 @@ void TestProducts::stockEntryAddsAndDeletes()
     QCOMPARE(m_prompt->shown.last().text, QStringLiteral("DESEJA EXCLUIR ESTE REGISTRO?"));
     QCOMPARE(count(db(), "tbReposicao"), 0);
     QCOMPARE(screen.stockLabel()->text(), QStringLiteral("0"));
+}
+
+
+// Leaving the screen while a product is being typed asks first; "Não" keeps the screen and the
+// typing, "Sim" leaves without storing it; with nothing typed the screen just closes.
+void TestProducts::leavingWhileTypingAsks_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("newProduct");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("answer"); // empty: no question
+    QTest::newRow("Esc while editing, Não") << "Esc" << false << "ALTERADO" << "nao";
+    QTest::newRow("Sair while editing, Sim") << "Alt+A" << false << "ALTERADO" << "sim";
+    QTest::newRow("window close while editing, Não") << "close" << false << "ALTERADO" << "nao";
+    QTest::newRow("Esc while typing a new one, Sim") << "Esc" << true << "NOVO" << "sim";
+    QTest::newRow("Sair on a new one not typed in") << "Alt+A" << true << "" << "";
+    QTest::newRow("Esc with nothing typed") << "Esc" << false << "" << "";
+}
+
+void TestProducts::leavingWhileTypingAsks()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, newProduct);
+    QFETCH(QString, typed);
+    QFETCH(QString, answer);
+    addProduct(db(), 1, QStringLiteral("PRIMEIRO"), 1);
+    TFormProdutos screen(db());
+    showAndActivate(screen);
+    auto press = [&screen](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == &screen ? focus : &screen, k, m);
+    };
+    if (newProduct) {
+        press(Qt::Key_N, Qt::AltModifier); // "Incluir &Novo" (a key clicks its button a moment later)
+        QTRY_COMPARE(screen.table().state(), Table::State::Insert);
+    }
+    screen.descriptionBox()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(screen.descriptionBox()));
+    if (!typed.isEmpty()) {
+        press(Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(screen.descriptionBox(), typed);
+    }
+    if (answer == QLatin1String("sim"))
+        m_prompt->yes();
+    else if (answer == QLatin1String("nao"))
+        m_prompt->no();
+
+    if (way == QLatin1String("Esc"))
+        press(Qt::Key_Escape);
+    else if (way == QLatin1String("Alt+A"))
+        press(Qt::Key_A, Qt::AltModifier); // "S&air"
+    else
+        screen.close();
+
+    if (answer.isEmpty()) {
+        QTRY_VERIFY(!screen.isVisible());
+        QCOMPARE(m_prompt->shown.size(), 0);
+    } else {
+        QTRY_COMPARE(m_prompt->shown.size(), 1);
+        QVERIFY(m_prompt->queueEmpty());
+        QCOMPARE(m_prompt->shown[0].text, QStringLiteral("Este produto ainda não foi salvo. Deseja sair sem salvar?"));
+        QCOMPARE(m_prompt->shown[0].title, QStringLiteral("Sair"));
+        QVERIFY(m_prompt->shown[0].opensOnNo);
+    }
+    const bool stays = answer == QLatin1String("nao");
+    QCOMPARE(screen.isVisible(), stays);
+    if (stays) {
+        QCOMPARE(screen.descriptionBox()->text(), typed);
+        QVERIFY(screen.table().state() != Table::State::Browse);
+        // What was kept is saved as usual.
+        press(Qt::Key_S, Qt::AltModifier);
+        QTRY_COMPARE(screen.table().state(), Table::State::Browse);
+    }
+    const sql::Result r = sql::select(db(), QStringLiteral("SELECT Codigo, Descricao FROM tbProdutos ORDER BY Codigo"));
+    QCOMPARE(r.rows, QList<QVariantList>({ { 1.0, stays ? typed : QStringLiteral("PRIMEIRO") } }));
 }
 
 QTEST_MAIN(TestProducts)

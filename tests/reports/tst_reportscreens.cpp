@@ -1,6 +1,7 @@
 #include "ReportFixture.h"
 #include "ScriptedPrompt.h"
 #include "counter/TillSessions.h"
+#include "platform/Formats.h"
 #include "reports/CashFlowScreen.h"
 #include "reports/ReportCentreScreen.h"
 #include "service_orders/OrderProgressScreen.h"
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void currentMonth();
     void leavingThePeriodGroupClearsItsChoice();
     void invalidDateChangesNothing();
+    void refusedPeriodDateNamesItsBox_data();
+    void refusedPeriodDateNamesItsBox();
     void functionKeysOpenTheirReports_data();
     void functionKeysOpenTheirReports();
     void stockListRecomputesFirst();
@@ -156,6 +159,41 @@ void TestReportScreens::invalidDateChangesNothing()
     form.toBox()->clear();
     form.computePeriod(); // an empty date: nothing happens, nothing is said
     QCOMPARE(m_prompt->shown.size(), 1);
+}
+
+// A period date the report centre cannot take, with a report's key: the message names the box and
+// the focus is back in it.
+void TestReportScreens::refusedPeriodDateNamesItsBox_data()
+{
+    QTest::addColumn<bool>("toBox");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("from, 31/02") << false << QStringLiteral("31022024") << QStringLiteral("Entre o Período");
+    QTest::newRow("to, month 13") << true << QStringLiteral("01132024") << QStringLiteral("Entre o Período (até)");
+}
+
+void TestReportScreens::refusedPeriodDateNamesItsBox()
+{
+    QFETCH(bool, toBox);
+    QFETCH(QString, typed);
+    QFETCH(QString, caption);
+    ScopedClock clock(QDateTime(QDate(2024, 4, 10), QTime(9, 0)));
+    TFormRelatorios centre(m_tdb->db());
+    centre.show();
+    centre.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&centre));
+    QLineEdit* box = toBox ? centre.toBox() : centre.fromBox();
+    box->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+    QTest::keyClick(box, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != box);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2); // the counter's sales of the period
+    const QString error = fmt::parseDate(box->text()).error;
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(m_prompt->messages(), QStringList { caption + QStringLiteral(": ") + error });
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
 }
 
 namespace {
