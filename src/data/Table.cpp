@@ -1212,7 +1212,7 @@ bool Table::postInsert()
             return failed("gravar", q);
         id = q.value(0).toLongLong();
         q.finish();
-        return true;
+        return !m_withinPost || m_withinPost(*this, id);
     });
     if (!stored)
         return fail(m_db->errorText());
@@ -1353,7 +1353,7 @@ bool Table::postEdit()
                                    .arg(m_def->fileName, q.lastError().text()));
                 return false;
             }
-            return true;
+            return !m_withinPost || m_withinPost(*this, id);
         });
         if (!written)
             return fail(m_db->errorText());
