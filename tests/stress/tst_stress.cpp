@@ -2,7 +2,6 @@
 #include "TestDatabase.h"
 #include "counter/SaleRules.h"
 #include "data/Query.h"
-#include "platform/Formats.h"
 #include "registries/ProductStock.h"
 #include "service_orders/OrderRules.h"
 
