@@ -166,6 +166,20 @@ void installRules()
     }
 }
 
+void watchSettling(Table& bills)
+{
+    const int paid = bills.def().fieldIndex(QStringLiteral("DataPagamento"));
+    bills.setStaleMessage([paid](const QVariantList& shown, const QVariantList& stored) {
+        const bool wasOpen = shown.value(paid).isNull();
+        const bool isOpen = stored.value(paid).isNull();
+        if (wasOpen && !isOpen)
+            return QStringLiteral("Esta conta já foi quitada em outro computador.");
+        if (!wasOpen && isOpen)
+            return QStringLiteral("O pagamento desta conta foi desfeito em outro computador.");
+        return QString();
+    });
+}
+
 QDate Booklet::dueOf(int instalment) const { return fmt::addMonths(base, instalment); }
 
 double Booklet::total() const { return fmt::roundTo(valor * double(lastInstalment - firstInstalment + 1), 2); }

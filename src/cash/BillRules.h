@@ -62,6 +62,13 @@ QString blankReferenceMessage(Book book);
 // Installs those rules for both books (see recordrules).
 void installRules();
 
+// Makes a cursor over either book settle (or undo the settling of) a bill only as it was shown: when
+// another computer settled it first, the save is refused with "Esta conta já foi quitada em outro
+// computador." (and the screen offers no copy for the next month, since this settle never took
+// place); when another undid its payment, with "O pagamento desta conta foi desfeito em outro
+// computador.".
+void watchSettling(Table& bills);
+
 // The instalment booklet (carnê) as the user typed it.
 struct BookletForm {
     QString baseDate;

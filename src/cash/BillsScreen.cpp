@@ -78,16 +78,7 @@ BillsScreen::BillsScreen(Database& db, BillsProfile profile, QWidget* parent)
     m_table->setNumberedField(QStringLiteral("Codigo"));
     // Two computers settling one bill: the second is told what happened, and gets no copy for the
     // next month, since its settle never took place.
-    const int paid = m_table->def().fieldIndex(QStringLiteral("DataPagamento"));
-    m_table->setStaleMessage([paid](const QVariantList& shown, const QVariantList& stored) {
-        const bool wasOpen = shown.value(paid).isNull();
-        const bool isOpen = stored.value(paid).isNull();
-        if (wasOpen && !isOpen)
-            return QStringLiteral("Esta conta já foi quitada em outro computador.");
-        if (!wasOpen && isOpen)
-            return QStringLiteral("O pagamento desta conta foi desfeito em outro computador.");
-        return QString();
-    });
+    bills::watchSettling(*m_table);
     m_reminder = new Table(db, tableName, this);
     m_reminder->setIndexName(m_profile.dueOrder);
 }

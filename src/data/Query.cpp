@@ -101,8 +101,13 @@ template <typename Bind> Result run(Database& db, const QString& statement, bool
     } else if (db.classify(r.failure) != Database::Failure::Busy)
         return r;
     r = runOnce(db, statement, wantRows, hasValues, bind);
-    if (!r.ok())
+    if (!r.ok()) {
         db.noteFailure(r.failure);
+        // Said to the operator after "Não foi possível ...:", in place of the engine's words.
+        if (db.classify(r.failure) == Database::Failure::Busy)
+            r.error = QStringLiteral("outro computador está usando estes dados e não os liberou a tempo. Tente de novo "
+                                     "em alguns instantes.");
+    }
     return r;
 }
 

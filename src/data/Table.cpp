@@ -307,7 +307,19 @@ QSqlQuery* Table::run(const QString& statement, const QVariantList& binds) const
     // more, so the screen carries on without the program being restarted.
     const QSqlError why = m_lastReadFailure;
     m_db->noteFailure(why);
-    if (m_db->transactionDepth() > 0 || !m_db->connectionLost(why))
+    if (m_db->transactionDepth() > 0)
+        return nullptr;
+    // Another computer was storing for longer than the wait (on the file, a commit keeps readers
+    // out): one more read, and then a message the operator understands, not the engine's.
+    if (m_db->classify(why) == Database::Failure::Busy) {
+        if (QSqlQuery* q = runOnce(statement, binds))
+            return q;
+        if (m_db->classify(m_lastReadFailure) == Database::Failure::Busy)
+            m_readError = QStringLiteral("outro computador está usando estes dados e não os liberou a tempo. Tente de "
+                                         "novo em alguns instantes.");
+        return nullptr;
+    }
+    if (!m_db->connectionLost(why))
         return nullptr;
     if (!m_db->reconnect()) {
         m_readError = m_db->errorText();
@@ -1212,7 +1224,7 @@ bool Table::postInsert()
             return failed("gravar", q);
         id = q.value(0).toLongLong();
         q.finish();
-        return true;
+        return !m_withinPost || m_withinPost(*this, id);
     });
     if (!stored)
         return fail(m_db->errorText());
@@ -1353,7 +1365,7 @@ bool Table::postEdit()
                                    .arg(m_def->fileName, q.lastError().text()));
                 return false;
             }
-            return true;
+            return !m_withinPost || m_withinPost(*this, id);
         });
         if (!written)
             return fail(m_db->errorText());

@@ -189,6 +189,10 @@ public:
     void setBeforePost(std::function<bool(Table&)> hook) { m_beforePost = std::move(hook); }
     // Called when insert() has made the new buffer, to give it default values.
     void setOnNewRecord(std::function<void(Table&)> hook) { m_onNewRecord = std::move(hook); }
+    // Called inside the unit that stores the record, right after its row was written (rowId is its
+    // row key): what must be stored with the record or not at all, such as what a change of state
+    // brings along. False undoes the whole store; the hook says why through the database's error.
+    void setWithinPost(std::function<bool(Table&, qint64 rowId)> hook) { m_withinPost = std::move(hook); }
 
 Q_SIGNALS:
     void stateChanged(Table::State state);
@@ -316,4 +320,5 @@ private:
     QString m_numberedField;
     std::function<bool(Table&)> m_beforePost;
     std::function<void(Table&)> m_onNewRecord;
+    std::function<bool(Table&, qint64)> m_withinPost;
 };

@@ -6,8 +6,10 @@
 #include "data/RecordRules.h"
 #include "data/Schema.h"
 #include "data/Table.h"
+#include "platform/Clock.h"
 #include "platform/Folders.h"
 #include "registries/ValueRanges.h"
+#include "service_orders/Warranty.h"
 
 #include <cmath>
 
@@ -138,6 +140,55 @@ void installRules()
         if (!r)
             r = ranges::recordNumber(t, QStringLiteral("CodBarra"), QStringLiteral("Codigo"));
         return r;
+    });
+}
+
+QString staleMessage(const StateView& shown, const StateView& stored)
+{
+    const bool quote = stored.kind.trimmed().toUpper() == kindQuote;
+    const QString what = quote ? QStringLiteral("Este orçamento") : QStringLiteral("Esta ordem de serviço");
+    // Quotes are masculine in Portuguese, orders feminine.
+    auto done = [&](const char* masculine, const char* feminine) {
+        return QStringLiteral("%1 já foi %2 em outro computador.")
+            .arg(what, QLatin1String(quote ? masculine : feminine));
+    };
+    const QString before = shown.state.trimmed().toUpper();
+    const QString now = stored.state.trimmed().toUpper();
+    if (before != now) {
+        if (isLocked(now))
+            return done("finalizado", "finalizada");
+        if (isLocked(before))
+            return done("reaberto", "reaberta");
+        if (now == QLatin1String("ENTREGUE"))
+            return done("entregue", "entregue");
+        return QStringLiteral("O andamento %1 foi alterado em outro computador para \"%2\".")
+            .arg(quote ? QStringLiteral("deste orçamento") : QStringLiteral("desta ordem de serviço"), now);
+    }
+    if (!shown.received && stored.received)
+        return QStringLiteral("O recebimento %1 já foi registrado em outro computador.")
+            .arg(quote ? QStringLiteral("deste orçamento") : QStringLiteral("desta ordem de serviço"));
+    return {};
+}
+
+void followStateChanges(Table& orders)
+{
+    const schema::TableDef& def = orders.def();
+    const int kind = def.fieldIndex(QStringLiteral("OsOc"));
+    const int state = def.fieldIndex(QStringLiteral("Andamento"));
+    const int received = def.fieldIndex(QStringLiteral("DtOs"));
+    auto view = [=](const QVariantList& row) {
+        return StateView { row.value(kind).toString(), row.value(state).toString(), !row.value(received).isNull() };
+    };
+    orders.setStaleMessage(
+        [=](const QVariantList& shown, const QVariantList& stored) { return staleMessage(view(shown), view(stored)); });
+    orders.setWithinPost([](Table& t, qint64 chave) {
+        Database& db = t.database();
+        if (warranty::follow(db, chave, Clock::instance().today()))
+            return true;
+        const QString why = db.errorText();
+        db.setError(why.isEmpty() ? QStringLiteral("Não foi possível gravar a garantia desta O.S.")
+                                  : QStringLiteral("Não foi possível gravar a garantia desta O.S: %1").arg(why));
+        return false;
     });
 }
 

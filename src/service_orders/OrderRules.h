@@ -8,6 +8,7 @@
 #include <optional>
 
 class Database;
+class Table;
 
 // What the service-order screen decides without a window: numbering, the lock of a finished
 // order, the stock check of an item, the totals and the discount limit, the administrator's
@@ -38,6 +39,25 @@ QString discountRefusal();
 // number no other order has; the seller is an employee; a finished order keeps everything but its
 // state, payment and receipt; amounts, quantities and numbers within range.
 void installRules();
+
+// What an order looked like, as far as its state goes: its kind, its state and whether its payment
+// was taken in (DtOs).
+struct StateView {
+    QString kind;
+    QString state;
+    bool received = false;
+};
+// What a save of an order says when another computer changed its state (or took its payment in)
+// since this computer showed it: "Esta ordem de serviço já foi finalizada em outro computador.",
+// "... já foi reaberta ...", "... já foi entregue ..."; an empty text when neither changed, for the
+// general words of a record changed elsewhere.
+QString staleMessage(const StateView& shown, const StateView& stored);
+
+// Makes every store of orders through this cursor act on an order's state only as it was shown: a
+// record changed meanwhile by another computer is not overwritten and the refusal says what
+// changed (above); the order's warranty follows its state in the same unit as the store, so that a
+// finish written once starts it once and a finish refused starts nothing.
+void followStateChanges(Table& orders);
 
 // The number a new order gets: the number of the last order in Chave order plus 1, 1 on an empty
 // table. A last order without a number continues after the highest number instead, so no new

@@ -178,11 +178,13 @@ TFormOrdem::TFormOrdem(Database& db, const QString& accessLevel, QWidget* parent
         // The boxes have just shown the record again (and enabled themselves): the lock comes after.
         Os_Finalizadas();
     });
-    // The warranty starts the day the order is delivered or finished, whichever command stored it.
-    connect(m_order, &Table::afterPost, this, [this] {
-        if (hasOrder() && !warranty::follow(m_db, currentChave(), Clock::instance().today()))
-            Prompt::instance().error(
-                QStringLiteral("Não foi possível gravar a garantia desta O.S: %1").arg(m_db.errorText()));
+    // Finished, reopened or delivered only as shown here; the warranty is stored with the state.
+    orders::followStateChanges(*m_order);
+    // Another computer changed the order first: the panels of this computer's change go.
+    connect(m_order, &Table::saveRefused, this, [this] {
+        m_receiving->hide();
+        m_reopenPanel->hide();
+        Os_Finalizadas();
     });
     // A refused discount (finishing measures it again) opens its panel, as the discount command does.
     connect(m_order, &Table::postRefused, this, [this](const QString& field) {

@@ -17,6 +17,7 @@ private Q_SLOTS:
     void unitLosingALockRunsOnceMore();
     void lockHeldThroughoutIsSaidInPortuguese_data();
     void lockHeldThroughoutIsSaidInPortuguese();
+    void readHeldBackIsSaidInPortuguese();
     void lostConnectionIsOpenedAgain_data();
     void lostConnectionIsOpenedAgain();
 };
@@ -150,6 +151,38 @@ void TestSeveralComputers::lockHeldThroughoutIsSaidInPortuguese()
     QVERIFY2(bills.post(), qPrintable(bills.errorText()));
     QCOMPARE(nameOf(*other, inserting ? 2 : 1), QStringLiteral("DIGITADO"));
     QCOMPARE(billCount(*other), inserting ? 2 : 1);
+}
+
+void TestSeveralComputers::readHeldBackIsSaidInPortuguese()
+{
+    TestDatabase t;
+    ScriptedPrompt prompt;
+    addBill(t.db(), 1, QStringLiteral("ANTES"));
+    auto other = t.openAnother();
+    t.db().setLockWait(shortWait);
+    if (!testengine::postgres()
+        && sql::select(t.db(), QStringLiteral("PRAGMA journal_mode")).scalar().toString().toLower()
+            == QLatin1String("wal"))
+        QSKIP("with a write-ahead log a writer never holds readers back");
+
+    // The other computer holds the table against readers too: on the file, a commit under way.
+    QSqlQuery q(other->sql());
+    QVERIFY(q.exec(testengine::postgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN EXCLUSIVE")));
+    if (testengine::postgres())
+        QVERIFY2(q.exec(QStringLiteral("LOCK TABLE \"tbreceber\" IN ACCESS EXCLUSIVE MODE")),
+            qPrintable(q.lastError().text()));
+    const auto release = qScopeGuard([&] { QSqlQuery(other->sql()).exec(QStringLiteral("ROLLBACK")); });
+
+    Table bills(t.db(), QStringLiteral("tbreceber"));
+    QVERIFY(!bills.open());
+    QCOMPARE(prompt.messages(),
+        QStringList {
+            QStringLiteral("Erro ao ler a tabela tbreceber.DB: outro computador está usando estes dados e não "
+                           "os liberou a tempo. Tente de novo em alguns instantes.") });
+    const sql::Result counted = sql::select(t.db(), QStringLiteral("SELECT count(*) FROM \"tbreceber\""));
+    QCOMPARE(counted.error,
+        QStringLiteral("outro computador está usando estes dados e não os liberou a tempo. Tente de novo em alguns "
+                       "instantes."));
 }
 
 void TestSeveralComputers::lostConnectionIsOpenedAgain_data()

@@ -10,6 +10,7 @@
 #include "registries/ProductPicker.h"
 #include "registries/ProductReport.h"
 #include "registries/ProductRules.h"
+#include "registries/ProductStock.h"
 #include "registries/ProductsScreen.h"
 #include "registries/StockEntryScreen.h"
 #include "widgets/Navigator.h"
@@ -106,6 +107,7 @@ private Q_SLOTS:
     void stockEntryAddsAndDeletes();
     void leavingWhileTypingAsks_data();
     void leavingWhileTypingAsks();
+    void stockEntriesOfTwoComputersBothLand();
 
 private:
     Database& db() { return m_tdb->db(); }
@@ -629,6 +631,57 @@ void TestProducts::leavingWhileTypingAsks()
     }
     const sql::Result r = sql::select(db(), QStringLiteral("SELECT Codigo, Descricao FROM tbProdutos ORDER BY Codigo"));
     QCOMPARE(r.rows, QList<QVariantList>({ { 1.0, stays ? typed : QStringLiteral("PRIMEIRO") } }));
+}
+
+void TestProducts::stockEntriesOfTwoComputersBothLand()
+{
+    addProduct(db(), 55, QStringLiteral("CABO USB"), 9);
+    addEntry(db(), 55, 4);
+    auto otherDb = m_tdb->openAnother();
+    TFormReposicao here(db());
+    TFormReposicao there(*otherDb);
+    here.show();
+    there.show();
+    // Both computers show the product with the same stock, and each receives goods.
+    for (TFormReposicao* screen : { &here, &there }) {
+        typeInto(screen->codeBox(), QStringLiteral("55"));
+        QTest::keyClick(screen->codeBox(), Qt::Key_Return);
+        QCOMPARE(screen->stockLabel()->text(), QStringLiteral("4"));
+    }
+    typeInto(here.quantityBox(), QStringLiteral("10"));
+    typeInto(there.quantityBox(), QStringLiteral("2,5"));
+    here.saveButton()->click();
+    there.saveButton()->click();
+    QVERIFY(m_prompt->messages().isEmpty());
+    QCOMPARE(count(db(), "tbReposicao"), 3);
+    // Each screen shows the stock with the other's entry; the running figure is the sum's.
+    QCOMPARE(there.stockLabel()->text(), QStringLiteral("16,5"));
+    for (Database* connection : { &db(), otherDb.get() }) {
+        QCOMPARE(stock::of(*connection, 55)->stock(), 16.5);
+        QCOMPARE(stock::summed(*connection, 55)->stock(), 16.5);
+    }
+
+    // An entry that meets the other computer's lock for longer than the wait is not stored: the
+    // message says so in Portuguese, and what was typed stays to be saved again.
+    db().setLockWait(200);
+    QVERIFY(sql::exec(*otherDb, testengine::postgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))
+                .ok());
+    if (testengine::postgres())
+        QVERIFY(sql::exec(*otherDb, QStringLiteral("LOCK TABLE tbreposicao IN EXCLUSIVE MODE")).ok());
+    typeInto(here.quantityBox(), QStringLiteral("7"));
+    here.saveButton()->click();
+    QCOMPARE(m_prompt->messages().size(), 1);
+    QVERIFY2(m_prompt->lastMessage().startsWith(QStringLiteral("Não foi possível gravar o registro em ")),
+        qPrintable(m_prompt->lastMessage()));
+    QVERIFY2(m_prompt->lastMessage().contains(QStringLiteral("outro computador")), qPrintable(m_prompt->lastMessage()));
+    QCOMPARE(here.quantityBox()->text(), QStringLiteral("7"));
+    QVERIFY(sql::exec(*otherDb, QStringLiteral("ROLLBACK")).ok());
+    QCOMPARE(count(db(), "tbReposicao"), 3);
+    QCOMPARE(stock::of(db(), 55)->stock(), 16.5);
+    here.saveButton()->click();
+    QCOMPARE(count(db(), "tbReposicao"), 4);
+    QCOMPARE(stock::of(*otherDb, 55)->stock(), 23.5);
+    QCOMPARE(stock::summed(*otherDb, 55)->stock(), 23.5);
 }
 
 QTEST_MAIN(TestProducts)
