@@ -258,28 +258,24 @@ bool storeBooklet(Database& db, Book book, const Booklet& booklet, QString* erro
     };
     if (!fits("Nome", booklet.nome) || !fits("Fantasia", booklet.fantasia) || !fits("Observacoes", booklet.observacoes))
         return false;
-    Transaction transaction(db);
-    if (!transaction.ok()) {
-        if (error)
-            *error = db.errorText();
-        return false;
-    }
-    for (int k = booklet.firstInstalment; k <= booklet.lastInstalment; ++k) {
-        const sql::Result r = sql::exec(db, statement,
-            { booklet.codigo, booklet.nome, booklet.fantasia, k, sql::date(booklet.issued), sql::date(booklet.dueOf(k)),
-                booklet.amountOf(k), booklet.observacoes.isEmpty() ? QVariant() : QVariant(booklet.observacoes) });
-        if (!r.ok()) {
-            if (error)
-                *error = r.error;
-            return false; // the transaction goes back on leaving: nothing of the booklet stays
+    // One unit: nothing of the booklet stays unless all of it does, and a lock another computer held
+    // past the wait runs it once more before the message.
+    const bool stored = db.atomically(QStringLiteral("gravar as parcelas em %1").arg(def.fileName), [&] {
+        for (int k = booklet.firstInstalment; k <= booklet.lastInstalment; ++k) {
+            const sql::Result r = sql::exec(db, statement,
+                { booklet.codigo, booklet.nome, booklet.fantasia, k, sql::date(booklet.issued),
+                    sql::date(booklet.dueOf(k)), booklet.amountOf(k),
+                    booklet.observacoes.isEmpty() ? QVariant() : QVariant(booklet.observacoes) });
+            if (!r.ok()) {
+                db.setError(r.error);
+                return false;
+            }
         }
-    }
-    if (!transaction.commit()) {
-        if (error)
-            *error = db.errorText();
-        return false;
-    }
-    return true;
+        return true;
+    });
+    if (!stored && error)
+        *error = db.errorText();
+    return stored;
 }
 
 CopyResult storeNextMonthCopy(Database& db, Book book, const Remembered& remembered, const QDate& today)

@@ -5,6 +5,7 @@
 
 #include <QMap>
 #include <cmath>
+#include <functional>
 
 namespace till {
 
@@ -50,6 +51,29 @@ namespace {
     }
 
     Outcome refused(const QString& message) { return { false, message, 0 }; }
+
+    // One unit of the till, as one transaction: a lock another computer held past the wait, or a lost
+    // connection to the server, runs it once more (Database::atomically), and then the database says
+    // in Portuguese what could not be done. Whatever else the unit refused keeps its own words.
+    template <typename R>
+    R inOneUnit(Database& db, const QString& operation, const std::function<R()>& work,
+        const std::function<bool(const R&)>& done, const std::function<R(const QString&)>& failed)
+    {
+        R out {};
+        bool ran = false;
+        if (db.atomically(operation, [&] {
+                ran = true;
+                out = work();
+                return done(out);
+            }))
+            return out;
+        const Database::Failure why = db.lastFailure();
+        if (!ran || done(out) || why == Database::Failure::Busy || why == Database::Failure::ConnectionLost)
+            return failed(db.errorText());
+        return out;
+    }
+
+    bool outcomeDone(const Outcome& o) { return o.done; }
 
     // Forms by name, money first: the order of every list and printout of the closing.
     bool formBefore(const QString& a, const QString& b)
@@ -119,42 +143,49 @@ Outcome openSession(
         return refused(QStringLiteral("Nenhum operador identificado para abrir o caixa."));
     if (!(troco >= 0 && troco <= maxAmount))
         return refused(QStringLiteral("O troco inicial deve estar entre R$ 0,00 e R$ 9.999.999,99."));
-    Transaction t(db);
-    QString error;
-    if (!t.ok() || !sql::lockNumbering(db, QStringLiteral("tbCaixaSessao"), &error))
-        return refused(error.isEmpty() ? db.errorText() : error);
-    // Under the lock nobody else opens one, so the checks below still hold at the insert.
-    const QString open
-        = QStringLiteral("SELECT Operador, Computador, DataAbertura, HoraAbertura FROM tbCaixaSessao WHERE Fechado = "
-                         "'N' AND %1 = ? ORDER BY Chave LIMIT 1");
-    sql::Result here = sql::select(db, open.arg(QStringLiteral("Computador")), { computador });
-    if (!here.ok())
-        return refused(here.error);
-    if (here.size() > 0)
-        return refused(QStringLiteral("Já existe um caixa aberto neste computador por %1 desde %2. Feche-o antes de "
-                                      "abrir outro.")
-                           .arg(here.value(0, QStringLiteral("Operador")).toString(),
-                               shown(at(here.value(0, QStringLiteral("DataAbertura")),
-                                   here.value(0, QStringLiteral("HoraAbertura"))))));
-    sql::Result mine = sql::select(db, open.arg(QStringLiteral("Operador")), { operador });
-    if (!mine.ok())
-        return refused(mine.error);
-    if (mine.size() > 0)
-        return refused(QStringLiteral("%1 já tem um caixa aberto no computador %2 desde %3. Feche-o antes de abrir "
-                                      "outro.")
-                           .arg(operador, mine.value(0, QStringLiteral("Computador")).toString(),
-                               shown(at(mine.value(0, QStringLiteral("DataAbertura")),
-                                   mine.value(0, QStringLiteral("HoraAbertura"))))));
-    const sql::Result inserted = sql::exec(db,
-        QStringLiteral("INSERT INTO tbCaixaSessao (Operador, Computador, DataAbertura, HoraAbertura, Troco, Fechado) "
-                       "VALUES (?, ?, ?, ?, ?, 'N')"),
-        { operador, computador, now.date(), now.time(), fmt::roundTo(troco, 2) });
-    if (!inserted.ok())
-        return refused(inserted.error);
-    const sql::Result key = sql::select(db, QStringLiteral("SELECT MAX(Chave) FROM tbCaixaSessao"));
-    if (!key.ok() || !t.commit())
-        return refused(key.ok() ? db.errorText() : key.error);
-    return { true, {}, key.scalar().toLongLong() };
+    return inOneUnit<Outcome>(
+        db, QStringLiteral("abrir o caixa"),
+        [&]() -> Outcome {
+            QString error;
+            if (!sql::lockNumbering(db, QStringLiteral("tbCaixaSessao"), &error))
+                return refused(error.isEmpty() ? db.errorText() : error);
+            // Under the lock nobody else opens one, so the checks below still hold at the insert.
+            const QString open = QStringLiteral(
+                "SELECT Operador, Computador, DataAbertura, HoraAbertura FROM tbCaixaSessao WHERE Fechado = "
+                "'N' AND %1 = ? ORDER BY Chave LIMIT 1");
+            sql::Result here = sql::select(db, open.arg(QStringLiteral("Computador")), { computador });
+            if (!here.ok())
+                return refused(here.error);
+            if (here.size() > 0)
+                return refused(
+                    QStringLiteral("Já existe um caixa aberto neste computador por %1 desde %2. Feche-o antes de "
+                                   "abrir outro.")
+                        .arg(here.value(0, QStringLiteral("Operador")).toString(),
+                            shown(at(here.value(0, QStringLiteral("DataAbertura")),
+                                here.value(0, QStringLiteral("HoraAbertura"))))));
+            sql::Result mine = sql::select(db, open.arg(QStringLiteral("Operador")), { operador });
+            if (!mine.ok())
+                return refused(mine.error);
+            if (mine.size() > 0)
+                return refused(
+                    QStringLiteral("%1 já tem um caixa aberto no computador %2 desde %3. Feche-o antes de abrir "
+                                   "outro.")
+                        .arg(operador, mine.value(0, QStringLiteral("Computador")).toString(),
+                            shown(at(mine.value(0, QStringLiteral("DataAbertura")),
+                                mine.value(0, QStringLiteral("HoraAbertura"))))));
+            const sql::Result inserted = sql::exec(db,
+                QStringLiteral(
+                    "INSERT INTO tbCaixaSessao (Operador, Computador, DataAbertura, HoraAbertura, Troco, Fechado) "
+                    "VALUES (?, ?, ?, ?, ?, 'N')"),
+                { operador, computador, now.date(), now.time(), fmt::roundTo(troco, 2) });
+            if (!inserted.ok())
+                return refused(inserted.error);
+            const sql::Result key = sql::select(db, QStringLiteral("SELECT MAX(Chave) FROM tbCaixaSessao"));
+            if (!key.ok())
+                return refused(key.error);
+            return Outcome { true, {}, key.scalar().toLongLong() };
+        },
+        outcomeDone, refused);
 }
 
 Outcome addMovement(Database& db, qint64 sessionKey, Movement kind, double amount, const QString& reason,
@@ -167,37 +198,40 @@ Outcome addMovement(Database& db, qint64 sessionKey, Movement kind, double amoun
         return refused(QStringLiteral("Informe o motivo da sangria."));
     if (motivo.size() > reasonWidth)
         return refused(QStringLiteral("O motivo aceita no máximo %1 caracteres.").arg(reasonWidth));
-    Transaction t(db);
-    if (!t.ok())
-        return refused(db.errorText());
-    // The session's row is held until the movement is in: a closing from another computer waits
-    // for it, or comes first and the movement finds the session closed.
-    const sql::Result s = sql::select(db,
-        QStringLiteral("SELECT Fechado FROM tbCaixaSessao WHERE Chave = ?") + db.dialect().forUpdate(), { sessionKey });
-    if (!s.ok())
-        return refused(s.error);
-    if (s.size() == 0)
-        return refused(QStringLiteral("Caixa não encontrado."));
-    if (s.scalar().toString() != QLatin1String("N"))
-        return refused(QStringLiteral("Este caixa já foi fechado."));
-    if (kind == Movement::Withdrawal) {
-        const Expected e = expected(db, sessionKey);
-        if (!e.ok())
-            return refused(e.error);
-        if (cents(amount) > cents(e.drawer()))
-            return refused(QStringLiteral("A sangria de %1 é maior que o dinheiro esperado na gaveta (%2).")
-                               .arg(fmt::currency(amount), fmt::currency(e.drawer())));
-    }
-    const sql::Result r = sql::exec(db,
-        QStringLiteral("INSERT INTO tbCaixaMovimento (Sessao, Tipo, Valor, Motivo, Operador, Data, Hora) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-        { sessionKey, kind == Movement::Withdrawal ? withdrawalKind : topUpKind, fmt::roundTo(amount, 2),
-            motivo.toUpper(), operador, now.date(), now.time() });
-    if (!r.ok())
-        return refused(r.error);
-    if (!t.commit())
-        return refused(db.errorText());
-    return { true, {}, sessionKey };
+    const QString operation
+        = kind == Movement::Withdrawal ? QStringLiteral("gravar a sangria") : QStringLiteral("gravar o suprimento");
+    return inOneUnit<Outcome>(
+        db, operation,
+        [&]() -> Outcome {
+            // The session's row is held until the movement is in: a closing from another computer waits
+            // for it, or comes first and the movement finds the session closed.
+            const sql::Result s = sql::select(db,
+                QStringLiteral("SELECT Fechado FROM tbCaixaSessao WHERE Chave = ?") + db.dialect().forUpdate(),
+                { sessionKey });
+            if (!s.ok())
+                return refused(s.error);
+            if (s.size() == 0)
+                return refused(QStringLiteral("Caixa não encontrado."));
+            if (s.scalar().toString() != QLatin1String("N"))
+                return refused(QStringLiteral("Este caixa já foi fechado."));
+            if (kind == Movement::Withdrawal) {
+                const Expected e = expected(db, sessionKey);
+                if (!e.ok())
+                    return refused(e.error);
+                if (cents(amount) > cents(e.drawer()))
+                    return refused(QStringLiteral("A sangria de %1 é maior que o dinheiro esperado na gaveta (%2).")
+                                       .arg(fmt::currency(amount), fmt::currency(e.drawer())));
+            }
+            const sql::Result r = sql::exec(db,
+                QStringLiteral("INSERT INTO tbCaixaMovimento (Sessao, Tipo, Valor, Motivo, Operador, Data, Hora) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                { sessionKey, kind == Movement::Withdrawal ? withdrawalKind : topUpKind, fmt::roundTo(amount, 2),
+                    motivo.toUpper(), operador, now.date(), now.time() });
+            if (!r.ok())
+                return refused(r.error);
+            return Outcome { true, {}, sessionKey };
+        },
+        outcomeDone, refused);
 }
 
 Tie tieSale(Database& db, const QString& operador, const QString& computador, qint64 saleKey, QString* error)
@@ -207,25 +241,26 @@ Tie tieSale(Database& db, const QString& operador, const QString& computador, qi
             *error = why;
         return Tie::Failed;
     };
-    Transaction t(db);
-    if (!t.ok())
-        return failed(db.errorText());
-    const sql::Result s = sql::select(db,
-        QStringLiteral("SELECT Chave FROM tbCaixaSessao WHERE Fechado = 'N' AND Operador = ? AND Computador = ? "
-                       "ORDER BY Chave LIMIT 1")
-            + db.dialect().forUpdate(),
-        { operador, computador });
-    if (!s.ok())
-        return failed(s.error);
-    if (s.size() == 0)
-        return Tie::NoSession;
-    const sql::Result r = sql::exec(
-        db, QStringLiteral("INSERT INTO tbCaixaVenda (Sessao, Venda) VALUES (?, ?)"), { s.scalar(), saleKey });
-    if (!r.ok())
-        return failed(r.error);
-    if (!t.commit())
-        return failed(db.errorText());
-    return Tie::Tied;
+    return inOneUnit<Tie>(
+        db, QStringLiteral("ligar a venda ao caixa"),
+        [&]() -> Tie {
+            const sql::Result s = sql::select(db,
+                QStringLiteral(
+                    "SELECT Chave FROM tbCaixaSessao WHERE Fechado = 'N' AND Operador = ? AND Computador = ? "
+                    "ORDER BY Chave LIMIT 1")
+                    + db.dialect().forUpdate(),
+                { operador, computador });
+            if (!s.ok())
+                return failed(s.error);
+            if (s.size() == 0)
+                return Tie::NoSession;
+            const sql::Result r = sql::exec(
+                db, QStringLiteral("INSERT INTO tbCaixaVenda (Sessao, Venda) VALUES (?, ?)"), { s.scalar(), saleKey });
+            if (!r.ok())
+                return failed(r.error);
+            return Tie::Tied;
+        },
+        [](Tie t) { return t != Tie::Failed; }, failed);
 }
 
 Expected expected(Database& db, qint64 sessionKey)
@@ -286,56 +321,60 @@ CloseResult closeSession(Database& db, qint64 sessionKey, const QList<FormLine>&
     if (remark.trimmed().size() > remarkWidth)
         return result(
             CloseStatus::Failed, QStringLiteral("A observação aceita no máximo %1 caracteres.").arg(remarkWidth));
-    Transaction t(db);
-    if (!t.ok())
-        return result(CloseStatus::Failed, db.errorText());
-    // Only a session still open is closed: of two computers closing it at once, the second finds it
-    // closed here, and whatever it counted is not stored.
-    const sql::Result taken = sql::exec(
-        db, QStringLiteral("UPDATE tbCaixaSessao SET Fechado = 'S' WHERE Chave = ? AND Fechado = 'N'"), { sessionKey });
-    if (!taken.ok())
-        return result(CloseStatus::Failed, taken.error);
-    if (taken.affected != 1) {
-        const std::optional<Session> s = session(db, sessionKey);
-        if (!s)
-            return result(CloseStatus::Failed, QStringLiteral("Caixa não encontrado."));
-        return result(CloseStatus::AlreadyClosed,
-            QStringLiteral("Este caixa já foi fechado por %1 em %2.").arg(s->closedBy, shown(s->closedAt)));
-    }
-    // The row is ours now: no sale or movement can join the session while the figures are read.
-    const Expected e = expected(db, sessionKey);
-    if (!e.ok())
-        return result(CloseStatus::Failed, e.error);
-    bool same = e.lines.size() == counted.size();
-    for (int i = 0; same && i < counted.size(); ++i)
-        same = e.lines[i].forma.compare(counted[i].forma, Qt::CaseInsensitive) == 0
-            && cents(e.lines[i].esperado) == cents(counted[i].esperado);
-    if (!same)
-        return result(CloseStatus::Changed,
-            QStringLiteral("O caixa teve movimento enquanto era contado. Confira os valores esperados e confirme o "
-                           "fechamento de novo."));
-    double esperado = 0, contado = 0;
-    for (const FormLine& line : counted) {
-        esperado += line.esperado;
-        contado += line.contado;
-        const sql::Result r = sql::exec(db,
-            QStringLiteral(
-                "INSERT INTO tbCaixaContagem (Sessao, Forma, Esperado, Contado, Diferenca) VALUES (?, ?, ?, ?, ?)"),
-            { sessionKey, line.forma, line.esperado, fmt::roundTo(line.contado, 2), line.diferenca() });
-        if (!r.ok())
-            return result(CloseStatus::Failed, r.error);
-    }
-    const QString obs = remark.trimmed().toUpper();
-    const sql::Result r = sql::exec(db,
-        QStringLiteral("UPDATE tbCaixaSessao SET DataFechamento = ?, HoraFechamento = ?, FechadoPor = ?, Esperado = ?, "
-                       "Contado = ?, Diferenca = ?, Obs = ? WHERE Chave = ?"),
-        { now.date(), now.time(), closedBy, esperado, contado, contado - esperado,
-            obs.isEmpty() ? QVariant() : QVariant(obs), sessionKey });
-    if (!r.ok())
-        return result(CloseStatus::Failed, r.error);
-    if (!t.commit())
-        return result(CloseStatus::Failed, db.errorText());
-    return result(CloseStatus::Closed, {});
+    return inOneUnit<CloseResult>(
+        db, QStringLiteral("fechar o caixa"),
+        [&]() -> CloseResult {
+            // Only a session still open is closed: of two computers closing it at once, the second finds it
+            // closed here, and whatever it counted is not stored.
+            const sql::Result taken = sql::exec(db,
+                QStringLiteral("UPDATE tbCaixaSessao SET Fechado = 'S' WHERE Chave = ? AND Fechado = 'N'"),
+                { sessionKey });
+            if (!taken.ok())
+                return result(CloseStatus::Failed, taken.error);
+            if (taken.affected != 1) {
+                const std::optional<Session> s = session(db, sessionKey);
+                if (!s)
+                    return result(CloseStatus::Failed, QStringLiteral("Caixa não encontrado."));
+                return result(CloseStatus::AlreadyClosed,
+                    QStringLiteral("Este caixa já foi fechado por %1 em %2.").arg(s->closedBy, shown(s->closedAt)));
+            }
+            // The row is ours now: no sale or movement can join the session while the figures are read.
+            const Expected e = expected(db, sessionKey);
+            if (!e.ok())
+                return result(CloseStatus::Failed, e.error);
+            bool same = e.lines.size() == counted.size();
+            for (int i = 0; same && i < counted.size(); ++i)
+                same = e.lines[i].forma.compare(counted[i].forma, Qt::CaseInsensitive) == 0
+                    && cents(e.lines[i].esperado) == cents(counted[i].esperado);
+            if (!same)
+                return result(CloseStatus::Changed,
+                    QStringLiteral(
+                        "O caixa teve movimento enquanto era contado. Confira os valores esperados e confirme o "
+                        "fechamento de novo."));
+            double esperado = 0, contado = 0;
+            for (const FormLine& line : counted) {
+                esperado += line.esperado;
+                contado += line.contado;
+                const sql::Result r = sql::exec(db,
+                    QStringLiteral("INSERT INTO tbCaixaContagem (Sessao, Forma, Esperado, Contado, Diferenca) VALUES "
+                                   "(?, ?, ?, ?, ?)"),
+                    { sessionKey, line.forma, line.esperado, fmt::roundTo(line.contado, 2), line.diferenca() });
+                if (!r.ok())
+                    return result(CloseStatus::Failed, r.error);
+            }
+            const QString obs = remark.trimmed().toUpper();
+            const sql::Result r = sql::exec(db,
+                QStringLiteral(
+                    "UPDATE tbCaixaSessao SET DataFechamento = ?, HoraFechamento = ?, FechadoPor = ?, Esperado = ?, "
+                    "Contado = ?, Diferenca = ?, Obs = ? WHERE Chave = ?"),
+                { now.date(), now.time(), closedBy, esperado, contado, contado - esperado,
+                    obs.isEmpty() ? QVariant() : QVariant(obs), sessionKey });
+            if (!r.ok())
+                return result(CloseStatus::Failed, r.error);
+            return result(CloseStatus::Closed, {});
+        },
+        [](const CloseResult& c) { return c.status == CloseStatus::Closed; },
+        [&](const QString& why) { return result(CloseStatus::Failed, why); });
 }
 
 Closing closing(Database& db, qint64 sessionKey)

@@ -127,6 +127,7 @@ private Q_SLOTS:
     void booklet();
     void bookletOfAnAmountBeyondTheCent();
     void bookletFailingHalfWayLeavesNothing();
+    void bookletUnderAnotherComputersLock();
     void bookletRefused_data();
     void bookletRefused();
     void nextMonthCopy_data();

@@ -194,3 +194,29 @@ void TestBills::bookletRefused()
     QCOMPARE(check.refusal, message);
     QCOMPARE(column(db(), Book::Receivables, QStringLiteral("Codigo")).size(), 0);
 }
+
+// Another computer holds the bills past the wait: the booklet is tried once more, then the message
+// says in Portuguese what could not be done, and none of its instalments is stored.
+void TestBills::bookletUnderAnotherComputersLock()
+{
+    auto other = m_tdb->openAnother();
+    db().setLockWait(200);
+    QSqlQuery hold(other->sql());
+    QVERIFY(hold.exec(testengine::postgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")));
+    if (testengine::postgres())
+        QVERIFY2(
+            hold.exec(QStringLiteral("LOCK TABLE tbreceber IN EXCLUSIVE MODE")), qPrintable(hold.lastError().text()));
+    bills::BookletForm form { QStringLiteral("31/01/2024"), QStringLiteral("77"), QStringLiteral("MARIA"),
+        QStringLiteral("GELADEIRA"), {}, 0, QStringLiteral("3"), QStringLiteral("100,00") };
+    const bills::BookletCheck check = bills::checkBooklet(form, QDate(2024, 2, 15));
+    QVERIFY(check.ok());
+    QString error;
+    QVERIFY(!bills::storeBooklet(db(), Book::Receivables, check.booklet, &error));
+    QVERIFY2(error.startsWith(QStringLiteral("Não foi possível gravar as parcelas em ")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("outro computador")), qPrintable(error));
+    QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+    QVERIFY(column(db(), Book::Receivables, QStringLiteral("Fantasia")).isEmpty());
+    QVERIFY2(bills::storeBooklet(db(), Book::Receivables, check.booklet, &error), qPrintable(error));
+    QCOMPARE(column(db(), Book::Receivables, QStringLiteral("Fantasia")).size(),
+        check.booklet.lastInstalment - check.booklet.firstInstalment + 1);
+}

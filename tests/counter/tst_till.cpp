@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -190,6 +192,7 @@ private Q_SLOTS:
     void sellingWithOrWithoutTheSettingByKeys();
     void dayAtTheCounterByKeys();
     void administratorClosesAnotherOperatorsSession();
+    void lockHeldByAnotherComputerIsSaidInPortuguese();
 
 private:
     Database& db() { return m_tdb->db(); }
@@ -830,6 +833,44 @@ void TestTill::administratorClosesAnotherOperatorsSession()
     QCOMPARE(s.operador, QStringLiteral("JOAO"));
     QCOMPARE(s.closedBy, QStringLiteral("ADMINISTRADOR"));
     QCOMPARE(s.diferenca, 0.0);
+}
+
+// Another computer holds the till's table past the wait: opening a till, a top-up and the closing
+// each try once more, then say in Portuguese what could not be done, and store nothing. Once the
+// other lets go the same closing goes through.
+void TestTill::lockHeldByAnotherComputerIsSaidInPortuguese()
+{
+    const qint64 session = open(50);
+    const QList<till::FormLine> lines = till::expected(db(), session).lines;
+    auto other = m_tdb->openAnother();
+    db().setLockWait(200);
+    QSqlQuery hold(other->sql());
+    QVERIFY(hold.exec(testengine::postgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")));
+    if (testengine::postgres())
+        QVERIFY2(hold.exec(QStringLiteral("LOCK TABLE tbcaixasessao IN EXCLUSIVE MODE")),
+            qPrintable(hold.lastError().text()));
+    const QDateTime now = Clock::instance().now();
+    const auto saysWhy = [](const QString& message, const QString& operation) {
+        return message.startsWith(QStringLiteral("Não foi possível %1: outro computador").arg(operation));
+    };
+
+    const till::Outcome opened = till::openSession(db(), QStringLiteral("JOAO"), QStringLiteral("OUTRO"), 10, now);
+    QVERIFY(!opened.done);
+    QVERIFY2(saysWhy(opened.message, QStringLiteral("abrir o caixa")), qPrintable(opened.message));
+    const till::Outcome topUp
+        = till::addMovement(db(), session, till::Movement::TopUp, 5, {}, QStringLiteral("MARIA"), now);
+    QVERIFY(!topUp.done);
+    QVERIFY2(saysWhy(topUp.message, QStringLiteral("gravar o suprimento")), qPrintable(topUp.message));
+    const till::CloseResult closed = till::closeSession(db(), session, lines, QStringLiteral("MARIA"), {}, now);
+    QCOMPARE(closed.status, till::CloseStatus::Failed);
+    QVERIFY2(saysWhy(closed.message, QStringLiteral("fechar o caixa")), qPrintable(closed.message));
+
+    QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+    QCOMPARE(sql::select(db(), QStringLiteral("SELECT count(*) FROM tbCaixaSessao")).scalar().toInt(), 1);
+    QCOMPARE(sql::select(db(), QStringLiteral("SELECT count(*) FROM tbCaixaMovimento")).scalar().toInt(), 0);
+    QCOMPARE(till::session(db(), session)->closed, false);
+    QCOMPARE(
+        till::closeSession(db(), session, lines, QStringLiteral("MARIA"), {}, now).status, till::CloseStatus::Closed);
 }
 
 QTEST_MAIN(TestTill)
