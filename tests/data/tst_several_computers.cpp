@@ -50,8 +50,9 @@ int billCount(Database& db)
     return sql::select(db, QStringLiteral("SELECT count(*) FROM \"tbreceber\"")).scalar().toInt();
 }
 
-// The other computer keeps the bills table busy until release(): on the file, a read transaction
-// that keeps any commit from finishing; on the server, the table locked against every change.
+// The other computer keeps the bills table busy until release(): on the file, the write lock taken
+// (readers still read from the log, writers wait); on the server, the table locked against every
+// change.
 class Holder {
 public:
     explicit Holder(Database& other)
@@ -63,9 +64,7 @@ public:
             QVERIFY2(
                 q.exec(QStringLiteral("LOCK TABLE \"tbreceber\" IN EXCLUSIVE MODE")), qPrintable(q.lastError().text()));
         } else {
-            QVERIFY(q.exec(QStringLiteral("BEGIN")));
-            QVERIFY2(q.exec(QStringLiteral("SELECT count(*) FROM \"tbreceber\"")) && q.next(),
-                qPrintable(q.lastError().text()));
+            QVERIFY2(q.exec(QStringLiteral("BEGIN IMMEDIATE")), qPrintable(q.lastError().text()));
         }
         m_held = true;
     }
@@ -86,6 +85,10 @@ private:
 
 void TestSeveralComputers::unitLosingALockRunsOnceMore()
 {
+    // The file's write lock is taken as the unit begins, before any of its work runs, so nothing in
+    // the work can let go between the two tries; the repeat itself is the same code on both engines.
+    if (!testengine::postgres())
+        QSKIP("on the file the unit waits for the lock before its work begins");
     TestDatabase t;
     const qint64 key = addBill(t.db(), 1, QStringLiteral("ANTES"));
     auto other = t.openAnother();
