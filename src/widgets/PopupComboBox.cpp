@@ -1,5 +1,7 @@
 #include "widgets/PopupComboBox.h"
 
+#include <QSignalBlocker>
+
 void PopupComboBox::showPopup()
 {
     if (beforePopup)
@@ -13,4 +15,14 @@ void PopupComboBox::refill(const QStringList& items)
     clear();
     addItems(items);
     setCurrentIndex(findText(chosen));
+}
+
+void setItemsKeepingText(QComboBox* box, const QStringList& items)
+{
+    const QString text = box->currentText();
+    const QSignalBlocker block(box);
+    box->clear();
+    box->addItems(items);
+    box->setCurrentIndex(-1);
+    box->setEditText(text);
 }

@@ -17,3 +17,7 @@ public:
     // Puts items in place of the list, keeping the choice shown when it is still among them.
     void refill(const QStringList& items);
 };
+
+// Puts items in place of an editable box's list, keeping the text typed in it (no item is chosen,
+// no signal is sent).
+void setItemsKeepingText(QComboBox* box, const QStringList& items);
